@@ -1,0 +1,58 @@
+#include "catalogue.h"
+
+#include <limits>
+#include <stdexcept>
+
+namespace orlemis::search {
+
+void Catalogue::reserve(std::size_t records, std::size_t contentBytes)
+{
+    m_records.reserve(records);
+    m_content.reserve(contentBytes + records);
+}
+
+Catalogue::Span Catalogue::store(std::string& buffer, Value text, bool terminate)
+{
+    Span span;
+    if (!text)
+        return span;
+    if (text->size() > std::numeric_limits<std::uint32_t>::max())
+        throw std::length_error("text value over 4 GiB");
+    span.offset = buffer.size();
+    span.length = static_cast<std::uint32_t>(text->size());
+    span.null = false;
+    buffer.append(text->data(), text->size());
+    if (terminate)
+        buffer.push_back('\0');
+    return span;
+}
+
+void Catalogue::append(Value subject, Value htm, Value content, Value date)
+{
+    Record record;
+    record.fields[0] = store(m_meta, subject, false);
+    record.fields[1] = store(m_meta, htm, false);
+    record.fields[2] = store(m_content, content, true);
+    record.fields[3] = store(m_meta, date, false);
+    if (content)
+        m_contentBytes += content->size();
+    m_records.push_back(record);
+}
+
+Catalogue::Value Catalogue::value(std::size_t record, Column column) const
+{
+    const Span& span = m_records[record].fields[static_cast<int>(column)];
+    if (span.null)
+        return std::nullopt;
+    const std::string& buffer = column == Column::Content ? m_content : m_meta;
+    return std::string_view(buffer.data() + span.offset, span.length);
+}
+
+void Catalogue::shrink()
+{
+    m_content.shrink_to_fit();
+    m_meta.shrink_to_fit();
+    m_records.shrink_to_fit();
+}
+
+}  // namespace orlemis::search

@@ -1,0 +1,65 @@
+#pragma once
+// The rows of a content store's `maindata` table, held in memory.
+//
+// Every text is UTF-8. All `content` values lie in one contiguous buffer, each followed
+// by a NUL byte, so a scan can run over the whole buffer at once and a match can never
+// span two records. The other columns share a second buffer. NULL stays distinct from
+// the empty text: a `like` on a NULL `content` is false, while '%%' matches empty text.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace orlemis::search {
+
+class Catalogue {
+public:
+    enum class Column { Subject = 0, Htm = 1, Content = 2, Date = 3 };
+    static constexpr int ColumnCount = 4;
+
+    using Value = std::optional<std::string_view>;
+
+    void reserve(std::size_t records, std::size_t contentBytes);
+
+    // Appends one record. Dates are text, "YYYY-MM-DD HH:MM:SS", so they sort as text.
+    void append(Value subject, Value htm, Value content, Value date);
+
+    std::size_t size() const { return m_records.size(); }
+    Value value(std::size_t record, Column column) const;
+    Value subject(std::size_t record) const { return value(record, Column::Subject); }
+    Value htm(std::size_t record) const { return value(record, Column::Htm); }
+    Value content(std::size_t record) const { return value(record, Column::Content); }
+    Value date(std::size_t record) const { return value(record, Column::Date); }
+
+    // The content buffer: every record's content followed by one NUL byte
+    // (NULL content takes no bytes). contentOffset(i) is where record i's content starts.
+    std::string_view contentBuffer() const { return m_content; }
+    std::uint64_t contentOffset(std::size_t record) const { return m_records[record].fields[2].offset; }
+
+    // Bytes held for the texts (both buffers), for memory reports.
+    std::size_t textBytes() const { return m_content.capacity() + m_meta.capacity(); }
+    std::size_t contentBytes() const { return m_contentBytes; }
+
+    // Drops unused capacity once loading is done.
+    void shrink();
+
+private:
+    struct Span {
+        std::uint64_t offset = 0;
+        std::uint32_t length = 0;
+        bool null = true;
+    };
+    struct Record {
+        Span fields[ColumnCount];
+    };
+    Span store(std::string& buffer, Value text, bool terminate);
+
+    std::string m_content;
+    std::string m_meta;
+    std::vector<Record> m_records;
+    std::size_t m_contentBytes = 0;
+};
+
+}  // namespace orlemis::search
