@@ -1,0 +1,73 @@
+#pragma once
+// A connection to the content store named by a connection string, and the recordset that
+// runs one statement over it, in the way the search uses them:
+//
+//   Connection conn;
+//   Status s = conn.open(connString);             // a new connection for every search
+//   Recordset rs;
+//   s = rs.open(sqlText, conn);                   // first open: run the statement
+//   if (rs.eof()) { rs.close(); /* no row */ }
+//   rs.close();
+//   s = rs.open(sqlText, conn);                   // second open, then bind rs.rows()
+//
+// The rows of `maindata` are read once per program run and shared by every connection
+// while the database file is unchanged (same size and modification time). Statements are
+// written in the Jet dialect and translated on the way in. Nothing is ever written.
+
+#include "catalogue.h"
+#include "result.h"
+#include "resultrows.h"
+
+#include <QString>
+
+#include <memory>
+
+struct sqlite3;
+
+namespace orlemis::search {
+
+class Connection {
+public:
+    Connection();
+    ~Connection();
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    // Parses the connection string, finds the database file, and loads (or reuses) its
+    // rows. User name, password and options are accepted and ignored, as the store has none.
+    Status open(const QString& connString, const QString& user = {}, const QString& password = {},
+                int options = -1);
+    bool isOpen() const { return m_db != nullptr; }
+
+    // The database file in use (for messages).
+    const QString& databasePath() const { return m_databasePath; }
+    std::shared_ptr<const Catalogue> catalogue() const { return m_catalogue; }
+
+    // Runs one statement in the Jet dialect and returns every row it yields.
+    Result<std::shared_ptr<const ResultRows>> execute(const QString& jetStatement);
+
+private:
+    sqlite3* m_db = nullptr;
+    QString m_databasePath;
+    std::shared_ptr<const Catalogue> m_catalogue;
+    // The rows of the statement run last: reopening a recordset with the same statement
+    // over the same unchanged rows reuses them instead of running it again.
+    QString m_lastStatement;
+    std::shared_ptr<const ResultRows> m_lastRows;
+};
+
+class Recordset {
+public:
+    // Cursor type, lock type and options are accepted as the search passes them; every
+    // open gives a static snapshot of the rows.
+    Status open(const QString& source, Connection& connection, int cursorType = -1, int lockType = -1,
+                int options = -1);
+    bool eof() const { return !m_rows || m_rows->size() == 0; }
+    void close() { m_rows.reset(); }
+    std::shared_ptr<const ResultRows> rows() const { return m_rows; }
+
+private:
+    std::shared_ptr<const ResultRows> m_rows;
+};
+
+}  // namespace orlemis::search
