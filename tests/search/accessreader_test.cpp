@@ -103,6 +103,7 @@ private slots:
     void readsEmptyTable();
     void rejectsDamagedFiles_data();
     void rejectsDamagedFiles();
+    void survivesScrambledStructures();
     void reportsMissingFile();
 };
 
@@ -226,6 +227,43 @@ void AccessReaderTest::rejectsDamagedFiles()
     QVERIFY(!result.ok());
     QVERIFY2(result.error().contains(path), qPrintable(result.error()));
     QVERIFY2(result.error().contains(cause), qPrintable(result.error()));
+}
+
+void AccessReaderTest::survivesScrambledStructures()
+{
+    // Bytes overwritten where the structures live (page headers, row offset tables, the
+    // ends of pages where rows and their offset tables sit): the reader must either read
+    // the file or fail with a message naming it, and never crash or read out of bounds
+    // (run under a sanitizer to see the latter).
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("jst.mdb"));
+    const QStringList names = {"maindata_basic.mdb", "maindata_edge.mdb", "maindata_overflow.mdb",
+                               "maindata_basic_v2003.mdb"};
+    QRandomGenerator rng(77);
+    int failures = 0;
+    for (int round = 0; round < 120; ++round) {
+        QByteArray bytes = fixtureBytes(names[round % names.size()]);
+        const int pages = int(bytes.size() / 4096);
+        const int changes = 1 + int(rng.bounded(6));
+        for (int k = 0; k < changes; ++k) {
+            const int page = 1 + int(rng.bounded(pages - 1));
+            const bool atEnd = rng.bounded(2) == 1;
+            const int offset = atEnd ? 4096 - 1 - int(rng.bounded(64)) : int(rng.bounded(64));
+            bytes[page * 4096 + offset] = char(rng.bounded(256));
+        }
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(bytes);
+        file.close();
+        const auto result = readAccessMaindata(path);
+        if (!result.ok()) {
+            ++failures;
+            QVERIFY2(result.error().contains(path), qPrintable(result.error()));
+        }
+    }
+    // Most of these changes hit something the reader checks.
+    QVERIFY(failures > 0);
 }
 
 void AccessReaderTest::reportsMissingFile()
