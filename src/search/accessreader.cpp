@@ -353,12 +353,17 @@ public:
             out->assign(reinterpret_cast<const char*>(field.data + MemoHeaderSize), length);
             return true;
         }
-        std::vector<std::uint8_t> page;
+        std::vector<std::uint8_t>& page = m_longValuePage;
         const auto lvalRow = [&](std::uint32_t pageRow, Bytes* row) {
             const std::uint32_t pageNumber = pageRow >> 8;
             const int rowNumber = int(pageRow & 0xFF);
-            if (!readPage(pageNumber, page, cause))
-                return false;
+            // Many short memos share a long-value page: keep the last one read.
+            if (pageNumber != m_longValuePageNumber || page.empty()) {
+                m_longValuePageNumber = 0;
+                if (!readPage(pageNumber, page, cause))
+                    return false;
+                m_longValuePageNumber = pageNumber;
+            }
             int rows = 0;
             if (page[0] != PageData || !rowCount(page, &rows, cause) || rowNumber >= rows) {
                 *cause = QStringLiteral("備忘欄位指向的第 %1 頁第 %2 列不存在").arg(pageNumber).arg(rowNumber);
@@ -418,6 +423,8 @@ private:
     MdbHandle* m_mdb;
     FormatInfo m_format;
     std::uint32_t m_pageCount;
+    mutable std::vector<std::uint8_t> m_longValuePage;
+    mutable std::uint32_t m_longValuePageNumber = 0;
 };
 
 // Jet 4 text: UTF-16 little-endian, or, after the marker FF FE, runs that alternate
