@@ -31,11 +31,12 @@ QList<Row> readRows(const QString& database)
         return rows;
     }
     sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(db, "SELECT subject, htm, content, date FROM maindata ORDER BY rowid", -1, &st,
-                       nullptr);
-    auto text = [&](int i) { return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, i))); };
+    sqlite3_prepare_v2(
+        db, "SELECT subject, htm, content, date FROM maindata ORDER BY rowid", -1, &st, nullptr);
+    auto text
+        = [&](int i) { return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, i))); };
     while (st && sqlite3_step(st) == SQLITE_ROW)
-        rows.append(Row{text(0), text(1), text(2), text(3)});
+        rows.append(Row { text(0), text(1), text(2), text(3) });
     sqlite3_finalize(st);
     sqlite3_close(db);
     return rows;
@@ -74,19 +75,19 @@ void makeFakePoetry(const QString& dist)
         {"author": "王績", "title": "野望", "paragraphs": ["東皋薄暮望，徙倚欲何依。𠀀"]},
         {"author": "太宗皇帝", "title": "飲馬長城窟行", "paragraphs": ["塞外悲風切，交河冰已結。"]}])");
     writeJson(dist + "/quantangshi/poet.song.0.json",
-              R"([{"author": "宋人", "title": "宋詩", "paragraphs": ["不該出現。"]}])");
+        R"([{"author": "宋人", "title": "宋詩", "paragraphs": ["不該出現。"]}])");
     writeJson(dist + "/yudingquantangshi/json/001.json", R"([
         {"title": "帝京篇十首", "author": "李世民", "biography": "帝姓李氏。", "paragraphs": ["綺殿千尋起。"],
          "notes": [], "volume": "卷一", "no#": 1}])");
     writeJson(dist + "/sishuwujing/daxue.json",
-              R"({"chapter": "大學", "paragraphs": ["大學之道，在明明德，在親民。"]})");
+        R"({"chapter": "大學", "paragraphs": ["大學之道，在明明德，在親民。"]})");
     writeJson(dist + "/mengxue/sanzijing.json",
-              R"({"title": "三字經", "author": "王應麟", "paragraphs": ["人之初，性本善。"]})");
+        R"({"title": "三字經", "author": "王應麟", "paragraphs": ["人之初，性本善。"]})");
     writeJson(dist + "/mengxue/simplified.json",
-              R"({"title": "简体", "paragraphs": ["这个时候，为国发书，学问无边，东风马鸟。"]})");
+        R"({"title": "简体", "paragraphs": ["这个时候，为国发书，学问无边，东风马鸟。"]})");
 }
 
-}  // namespace
+} // namespace
 
 class MakeStoreTest : public QObject {
     Q_OBJECT
@@ -109,19 +110,27 @@ void MakeStoreTest::plainText_data()
 {
     QTest::addColumn<QString>("html");
     QTest::addColumn<QString>("text");
-    QTest::newRow("blocks become lines") << "<p>甲</p><p>乙<br>丙</p>" << "甲\r\n乙\r\n丙";
-    QTest::newRow("white space folds, lines trimmed") << "<p>  a \n\t b  </p>" << "a b";
-    QTest::newRow("inline tags join") << "<p>發<b>熱</b>頭<span class='x'>痛</span></p>" << "發熱頭痛";
-    QTest::newRow("entities") << "<p>&lt;a&gt; &amp; &#20013;&#x91AB; &quot;</p>" << "<a> & 中醫 \"";
+    QTest::newRow("blocks become lines") << "<p>甲</p><p>乙<br>丙</p>"
+                                         << "甲\r\n乙\r\n丙";
+    QTest::newRow("white space folds, lines trimmed") << "<p>  a \n\t b  </p>"
+                                                      << "a b";
+    QTest::newRow("inline tags join") << "<p>發<b>熱</b>頭<span class='x'>痛</span></p>"
+                                      << "發熱頭痛";
+    QTest::newRow("entities") << "<p>&lt;a&gt; &amp; &#20013;&#x91AB; &quot;</p>"
+                              << "<a> & 中醫 \"";
     QTest::newRow("astral reference") << "&#131072;" << QString::fromUcs4(U"\U00020000");
-    QTest::newRow("unknown entity stays") << "a &bogus; &#xZZ; & b" << "a &bogus; &#xZZ; & b";
+    QTest::newRow("unknown entity stays") << "a &bogus; &#xZZ; & b"
+                                          << "a &bogus; &#xZZ; & b";
     QTest::newRow("head, script, style and comments dropped")
         << "<html><head><title>題</title><style>p{}</style></head><body><script>var a='<p>';</script>"
            "<!-- <p>註</p> -->正文</body></html>"
         << "正文";
-    QTest::newRow("a lone < is text") << "1 < 2 <3" << "1 < 2 <3";
-    QTest::newRow("> inside a quoted attribute") << "<a title=\"x>y\">連結</a>" << "連結";
-    QTest::newRow("ideographic space kept") << "<p>\u3000甲</p>" << "\u3000甲";
+    QTest::newRow("a lone < is text") << "1 < 2 <3"
+                                      << "1 < 2 <3";
+    QTest::newRow("> inside a quoted attribute") << "<a title=\"x>y\">連結</a>"
+                                                 << "連結";
+    QTest::newRow("ideographic space kept") << "<p>\u3000甲</p>"
+                                            << "\u3000甲";
 }
 
 void MakeStoreTest::plainText()
@@ -136,10 +145,10 @@ void MakeStoreTest::decodesDocuments()
     // 中醫 in code page 950, in UTF-8 with a declaration, and in UTF-8 with a BOM.
     QCOMPARE(htmlToPlainText(decodeDocument("<p>\xA4\xA4\xC2\xE5</p>")), QString("中醫"));
     QCOMPARE(decodeDocument("<meta charset=\"UTF-8\"><p>\xE4\xB8\xAD</p>"),
-             QString("<meta charset=\"UTF-8\"><p>中</p>"));
+        QString("<meta charset=\"UTF-8\"><p>中</p>"));
     QCOMPARE(decodeDocument("<meta http-equiv=Content-Type content='text/html; charset=utf-8'>\xE4\xB8\xAD")
                  .right(1),
-             QString("中"));
+        QString("中"));
     QCOMPARE(decodeDocument("\xEF\xBB\xBF\xE4\xB8\xAD"), QString("中"));
     QCOMPARE(htmlTitle(QString("<TITLE> 傷寒  論 </TITLE>")), QString("傷寒 論"));
     QCOMPARE(htmlTitle(QString("<p>無題</p>")), QString());
@@ -171,36 +180,38 @@ void MakeStoreTest::tellsTraditionalFromSimplified()
 {
     QVERIFY(isTraditional(u"秦川雄帝宅，函谷壯皇居。為國之道，東風來時。"));
     QVERIFY(!isTraditional(u"这个时候，为国发书，东风来时。"));
-    QVERIFY(isTraditional(u"人之初，性本善。"));  // no telling characters at all
+    QVERIFY(isTraditional(u"人之初，性本善。")); // no telling characters at all
 }
 
 void MakeStoreTest::packsPoetsIntoVolumes()
 {
     auto work = [](const QString& name, int sections, int chars) {
-        Work w{name, {}};
+        Work w { name, {} };
         for (int i = 0; i < sections; ++i)
-            w.sections.append(Section{QString::number(i), name, {QString(chars, QChar(u'詩'))}});
+            w.sections.append(Section { QString::number(i), name, { QString(chars, QChar(u'詩')) } });
         return w;
     };
-    // Three bytes a character: 甲 and 乙 are small and share a volume, 丙 (27 KB) is split
-    // in three, 丁 stays whole, and the small 戊 at the end still gets its volume.
-    const QList<Record> records =
-        packWorks("全唐詩", {work("甲", 1, 100), work("乙", 1, 200), work("丙", 10, 900),
-                             work("丁", 1, 2000), work("戊", 1, 10)},
-                  800, 10000);
+    // Three bytes a character: 甲 and 乙 are small and share a volume although 丙 (27 KB)
+    // comes between them; 丙 is split in three, 丁 stays whole, and the small 戊 at the end
+    // still gets its volume.
+    const QList<Record> records = packWorks("全唐詩",
+        { work("甲", 1, 100), work("丙", 10, 900), work("乙", 1, 200), work("丁", 1, 2000),
+            work("戊", 1, 10) },
+        800, 10000);
     QStringList subjects;
     qsizetype poems = 0;
     for (const Record& r : records) {
         subjects << r.subject;
         poems += r.sections.size();
     }
-    QCOMPARE(subjects, QStringList({"全唐詩 卷一 甲、乙", "全唐詩 卷二 丙（一）", "全唐詩 卷三 丙（二）",
-                                    "全唐詩 卷四 丙（三）", "全唐詩 卷五 丁", "全唐詩 卷六 戊"}));
-    QCOMPARE(poems, 14);  // nothing lost or doubled
+    QCOMPARE(subjects,
+        QStringList({ "全唐詩 卷一 丙（一）", "全唐詩 卷二 丙（二）", "全唐詩 卷三 丙（三）",
+            "全唐詩 卷四 甲、乙", "全唐詩 卷五 丁", "全唐詩 卷六 戊" }));
+    QCOMPARE(poems, 14); // nothing lost or doubled
     // 丙's poems stay in order, about a third in each part.
-    QCOMPARE(records[1].sections.first().heading, QString("0"));
-    QCOMPARE(records[3].sections.last().heading, QString("9"));
-    for (int i = 1; i <= 3; ++i)
+    QCOMPARE(records[0].sections.first().heading, QString("0"));
+    QCOMPARE(records[2].sections.last().heading, QString("9"));
+    for (int i = 0; i < 3; ++i)
         QVERIFY(records[i].sections.size() >= 3 && records[i].sections.size() <= 4);
 }
 
@@ -216,7 +227,7 @@ void MakeStoreTest::makesPoetryStore()
     QTemporaryDir tmp;
     makeFakePoetry(tmp.filePath("dist"));
     const QString store = tmp.filePath("store");
-    const auto made = makePoetryStore({tmp.filePath("dist"), store, 1, 1, false});
+    const auto made = makePoetryStore({ tmp.filePath("dist"), store, 1, 1, false });
     QVERIFY2(made.ok(), qPrintable(made.ok() ? QString() : made.error()));
     QCOMPARE(made->warnings.size(), 1);
     QVERIFY(made->warnings.first().contains("simplified.json"));
@@ -228,9 +239,9 @@ void MakeStoreTest::makesPoetryStore()
     QCOMPARE(rows[0].subject, QString("全唐詩 卷一 太宗皇帝、王績"));
     QCOMPARE(rows[0].htm, QString("docs\\tang\\0001.htm"));
     QCOMPARE(rows[0].content,
-             QString::fromUcs4(U"全唐詩 卷一 太宗皇帝、王績\r\n帝京篇\r\n太宗皇帝\r\n秦川雄帝宅，函谷壯皇居。\r\n"
-                               U"飲馬長城窟行\r\n太宗皇帝\r\n塞外悲風切，交河冰已結。\r\n"
-                               U"野望\r\n王績\r\n東皋薄暮望，徙倚欲何依。\U00020000"));
+        QString::fromUcs4(U"全唐詩 卷一 太宗皇帝、王績\r\n帝京篇\r\n太宗皇帝\r\n秦川雄帝宅，函谷壯皇居。\r\n"
+                          U"飲馬長城窟行\r\n太宗皇帝\r\n塞外悲風切，交河冰已結。\r\n"
+                          U"野望\r\n王績\r\n東皋薄暮望，徙倚欲何依。\U00020000"));
     QCOMPARE(rows[1].subject, QString("御定全唐詩 卷一 李世民"));
     QCOMPARE(rows[1].htm, QString("docs\\yuding\\0001.htm"));
     QVERIFY(rows[1].content.contains("帝姓李氏。"));
@@ -245,7 +256,7 @@ void MakeStoreTest::makesPoetryStore()
     QVERIFY(doc.open(QIODevice::ReadOnly));
     const QByteArray bytes = doc.readAll();
     QVERIFY(bytes.contains("<meta charset=\"big5\">"));
-    QVERIFY(bytes.contains("<p>\xAA\x46\xAF\x6F\xC1\xA1\xBC\xC7\xB1\xE6\xA1\x41"));  // 東皋薄暮望，
+    QVERIFY(bytes.contains("<p>\xAA\x46\xAF\x6F\xC1\xA1\xBC\xC7\xB1\xE6\xA1\x41")); // 東皋薄暮望，
     QVERIFY(bytes.contains("&#131072;</p>"));
     QCOMPARE(htmlToPlainText(codepage::decode(bytes)), rows[0].content);
 
@@ -253,7 +264,7 @@ void MakeStoreTest::makesPoetryStore()
     QVERIFY(help.open(QIODevice::ReadOnly));
     const QString helpText = codepage::decode(help.readAll());
     QVERIFY(helpText.contains("charset=\"big5\"") && helpText.contains("條件存取")
-            && helpText.contains("條件清除"));
+        && helpText.contains("條件清除"));
     QVERIFY(QFileInfo(store + "/demo/index.htm").size() > 0);
 }
 
@@ -261,12 +272,12 @@ void MakeStoreTest::poetryStoreCopiesAndSeed()
 {
     QTemporaryDir tmp;
     makeFakePoetry(tmp.filePath("dist"));
-    QVERIFY(makePoetryStore({tmp.filePath("dist"), tmp.filePath("a"), 1, 7, false}).ok());
-    QVERIFY(makePoetryStore({tmp.filePath("dist"), tmp.filePath("b"), 1, 7, false}).ok());
-    QVERIFY(makePoetryStore({tmp.filePath("dist"), tmp.filePath("c"), 1, 8, false}).ok());
-    QVERIFY(makePoetryStore({tmp.filePath("dist"), tmp.filePath("x2"), 2, 7, false}).ok());
+    QVERIFY(makePoetryStore({ tmp.filePath("dist"), tmp.filePath("a"), 1, 7, false }).ok());
+    QVERIFY(makePoetryStore({ tmp.filePath("dist"), tmp.filePath("b"), 1, 7, false }).ok());
+    QVERIFY(makePoetryStore({ tmp.filePath("dist"), tmp.filePath("c"), 1, 8, false }).ok());
+    QVERIFY(makePoetryStore({ tmp.filePath("dist"), tmp.filePath("x2"), 2, 7, false }).ok());
     const QList<Row> a = readRows(tmp.filePath("a/jst.mdb"));
-    QCOMPARE(rowsText(readRows(tmp.filePath("b/jst.mdb"))), rowsText(a));  // the same seed, the same store
+    QCOMPARE(rowsText(readRows(tmp.filePath("b/jst.mdb"))), rowsText(a)); // the same seed, the same store
     QVERIFY(rowsText(readRows(tmp.filePath("c/jst.mdb"))) != rowsText(a));
 
     const QList<Row> twice = readRows(tmp.filePath("x2/jst.mdb"));
@@ -288,11 +299,12 @@ void MakeStoreTest::makesDocumentsStore()
 {
     QTemporaryDir tmp;
     const QString docs = tmp.filePath("docs");
-    writeFile(docs + "/a.htm", "<html><head><title>\xB6\xCB\xB4\x48\xBD\xD7</title></head>"
-                               "<body><p>\xB5\x6F\xBC\xF6 &#131072;</p></body></html>");  // 傷寒論 / 發熱
+    writeFile(docs + "/a.htm",
+        "<html><head><title>\xB6\xCB\xB4\x48\xBD\xD7</title></head>"
+        "<body><p>\xB5\x6F\xBC\xF6 &#131072;</p></body></html>"); // 傷寒論 / 發熱
     writeFile(docs + "/Sub Dir/b.HTML",
-              "<meta charset=utf-8><p>\xE9\xA0\xAD\xE7\x97\x9B &amp; \xE6\x83\xA1\xE5\xAF\x92</p>");
-    writeFile(docs + "/c.htm", "<p>\xA4\xA4\xA4</p>");  // 中 and a lead byte with no trail byte
+        "<meta charset=utf-8><p>\xE9\xA0\xAD\xE7\x97\x9B &amp; \xE6\x83\xA1\xE5\xAF\x92</p>");
+    writeFile(docs + "/c.htm", "<p>\xA4\xA4\xA4</p>"); // 中 and a lead byte with no trail byte
     writeFile(docs + "/help.htm", "<p>program page</p>");
     writeFile(docs + "/demo/index.htm", "<p>demo</p>");
     writeFile(docs + "/tmp/TmpView.htm", "<p>scratch</p>");
@@ -301,10 +313,11 @@ void MakeStoreTest::makesDocumentsStore()
     {
         QFile f(docs + "/a.htm");
         QVERIFY(f.open(QIODevice::ReadWrite));
-        QVERIFY(f.setFileTime(QDateTime(QDate(2011, 3, 4), QTime(5, 6, 7)), QFileDevice::FileModificationTime));
+        QVERIFY(
+            f.setFileTime(QDateTime(QDate(2011, 3, 4), QTime(5, 6, 7)), QFileDevice::FileModificationTime));
     }
 
-    const auto made = makeDocumentsStore({docs, {}, false});
+    const auto made = makeDocumentsStore({ docs, {}, false });
     QVERIFY2(made.ok(), qPrintable(made.ok() ? QString() : made.error()));
     const QList<Row> rows = readRows(docs + "/jst.mdb");
     QCOMPARE(rows.size(), 3);
@@ -316,11 +329,14 @@ void MakeStoreTest::makesDocumentsStore()
     QCOMPARE(rows[1].content, QString::fromUcs4(U"發熱 \U00020000"));
     QCOMPARE(rows[1].date, QString("2011-03-04 05:06:07"));
     QCOMPARE(rows[2].content, QString("中\uFFFD"));
-    // The help page was there already and stays; the missing demo page stays as the user had it.
-    QFile help(docs + "/help.htm");
-    QVERIFY(help.open(QIODevice::ReadOnly));
-    QCOMPARE(help.readAll(), QByteArray("<p>program page</p>"));
-    QVERIFY(QFileInfo::exists(docs + "/Help.htm") || QFileInfo::exists(docs + "/help.htm"));
+    // Pages the user has are kept; the program's help page "Help.htm" was missing and is added.
+    auto bytesOf = [](const QString& path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    QCOMPARE(bytesOf(docs + "/help.htm"), QByteArray("<p>program page</p>"));
+    QCOMPARE(bytesOf(docs + "/demo/index.htm"), QByteArray("<p>demo</p>"));
+    QVERIFY(codepage::decode(bytesOf(docs + "/Help.htm")).contains("條件清除"));
 }
 
 void MakeStoreTest::refusesToReplaceAStore()
@@ -329,7 +345,7 @@ void MakeStoreTest::refusesToReplaceAStore()
     const QString docs = tmp.filePath("docs");
     writeFile(docs + "/a.htm", "<p>\xA4\xA4</p>");
     writeFile(docs + "/jst.mdb", "precious");
-    const auto refused = makeDocumentsStore({docs, {}, false});
+    const auto refused = makeDocumentsStore({ docs, {}, false });
     QVERIFY(!refused.ok());
     QVERIFY(refused.error().contains("--replace"));
     QFile kept(docs + "/jst.mdb");
@@ -337,12 +353,12 @@ void MakeStoreTest::refusesToReplaceAStore()
     QCOMPARE(kept.readAll(), QByteArray("precious"));
     kept.close();
 
-    QVERIFY(makeDocumentsStore({docs, {}, true}).ok());
+    QVERIFY(makeDocumentsStore({ docs, {}, true }).ok());
     QCOMPARE(readRows(docs + "/jst.mdb").size(), 1);
     QVERIFY(!QFileInfo::exists(docs + "/jst.mdb.partial"));
 
-    QVERIFY(!makeDocumentsStore({tmp.filePath("none"), {}, false}).ok());
-    QVERIFY(!makePoetryStore({tmp.filePath("none"), tmp.filePath("s"), 1, 1, false}).ok());
+    QVERIFY(!makeDocumentsStore({ tmp.filePath("none"), {}, false }).ok());
+    QVERIFY(!makePoetryStore({ tmp.filePath("none"), tmp.filePath("s"), 1, 1, false }).ok());
 }
 
 QTEST_GUILESS_MAIN(MakeStoreTest)

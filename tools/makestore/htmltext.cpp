@@ -16,12 +16,24 @@ bool isHtmlSpace(QChar c)
 
 const QHash<QString, char32_t>& namedEntities()
 {
-    static const QHash<QString, char32_t> names{
-        {"amp", '&'},      {"lt", '<'},       {"gt", '>'},       {"quot", '"'},
-        {"apos", '\''},    {"nbsp", 0xA0},    {"copy", 0xA9},    {"reg", 0xAE},
-        {"middot", 0xB7},  {"times", 0xD7},   {"ndash", 0x2013}, {"mdash", 0x2014},
-        {"lsquo", 0x2018}, {"rsquo", 0x2019}, {"ldquo", 0x201C}, {"rdquo", 0x201D},
-        {"hellip", 0x2026},
+    static const QHash<QString, char32_t> names {
+        { "amp", '&' },
+        { "lt", '<' },
+        { "gt", '>' },
+        { "quot", '"' },
+        { "apos", '\'' },
+        { "nbsp", 0xA0 },
+        { "copy", 0xA9 },
+        { "reg", 0xAE },
+        { "middot", 0xB7 },
+        { "times", 0xD7 },
+        { "ndash", 0x2013 },
+        { "mdash", 0x2014 },
+        { "lsquo", 0x2018 },
+        { "rsquo", 0x2019 },
+        { "ldquo", 0x201C },
+        { "rdquo", 0x201D },
+        { "hellip", 0x2026 },
     };
     return names;
 }
@@ -29,10 +41,9 @@ const QHash<QString, char32_t>& namedEntities()
 // Tags after which the text goes on in a new line.
 bool breaksLine(QStringView name)
 {
-    static const QStringList blocks{"p",  "br", "div", "h1", "h2",      "h3",  "h4",  "h5",
-                                    "h6", "li", "tr",  "td", "th",      "hr",  "pre", "blockquote",
-                                    "ul", "ol", "dl",  "dt", "dd",      "table", "title", "section",
-                                    "article", "header", "footer", "body", "html"};
+    static const QStringList blocks { "p", "br", "div", "h1", "h2", "h3", "h4", "h5", "h6", "li", "tr", "td",
+        "th", "hr", "pre", "blockquote", "ul", "ol", "dl", "dt", "dd", "table", "title", "section", "article",
+        "header", "footer", "body", "html" };
     return blocks.contains(name.toString());
 }
 
@@ -118,7 +129,7 @@ private:
     bool m_pendingSpace = false;
 };
 
-}  // namespace
+} // namespace
 
 QString decodeEntities(QStringView text)
 {
@@ -173,8 +184,7 @@ QString htmlToPlainText(QStringView html)
         bool closing = false;
         const QString name = tagName(html, i, closing);
         i = skipMarkup(html, i);
-        if (!closing && (name == u"head" || name == u"script" || name == u"style"
-                         || name == u"title")) {
+        if (!closing && (name == u"head" || name == u"script" || name == u"style" || name == u"title")) {
             // Their content is no part of the text; the title is the record's subject.
             i = skipMarkup(html, findClosing(html, i, name));
         }
@@ -188,8 +198,8 @@ QString htmlToPlainText(QStringView html)
 
 QString htmlTitle(QStringView html)
 {
-    static const QRegularExpression open(QStringLiteral("<title[\\s>]"),
-                                         QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression open(
+        QStringLiteral("<title[\\s>]"), QRegularExpression::CaseInsensitiveOption);
     const QRegularExpressionMatch m = open.match(html.toString());
     if (!m.hasMatch())
         return {};
@@ -224,12 +234,12 @@ QString decodeDocument(const QByteArray& bytes)
     if (bytes.startsWith("\xEF\xBB\xBF"))
         return QString::fromUtf8(bytes.mid(3));
     // The declaration sits in the head; 2 KB covers any ordinary head before it.
-    static const QRegularExpression declared(QStringLiteral("charset\\s*=\\s*[\"']?\\s*utf-?8"),
-                                             QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression declared(
+        QStringLiteral("charset\\s*=\\s*[\"']?\\s*utf-?8"), QRegularExpression::CaseInsensitiveOption);
     const QString head = QString::fromLatin1(bytes.left(2048));
     if (declared.match(head).hasMatch())
         return QString::fromUtf8(bytes);
     return search::codepage::decode(bytes);
 }
 
-}  // namespace orlemis::makestore
+} // namespace orlemis::makestore

@@ -27,4 +27,4 @@ QString escapeHtml(QStringView text);
 // charset utf-8 near its top, otherwise Windows code page 950.
 QString decodeDocument(const QByteArray& bytes);
 
-}  // namespace orlemis::makestore
+} // namespace orlemis::makestore

@@ -13,8 +13,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
-#include <QJsonObject>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QJsonParseError>
 #include <QRegularExpression>
 
@@ -31,17 +31,17 @@ constexpr qsizetype kMaxRecordBytes = 100 * 1024;
 
 // One part of the package: where its files are and how they become records.
 struct Part {
-    const char* folder;      // in the package
-    const char* filter;      // file names taken
-    const char* collection;  // the subject's first word
-    const char* store;       // folder of its documents in the store
+    const char* folder; // in the package
+    const char* filter; // file names taken
+    const char* collection; // the subject's first word
+    const char* store; // folder of its documents in the store
 };
 
 const Part kParts[] = {
-    {"quantangshi", "^poet\\.tang\\.\\d+\\.json$", "全唐詩", "tang"},
-    {"yudingquantangshi/json", "^\\d+\\.json$", "御定全唐詩", "yuding"},
-    {"sishuwujing", "\\.json$", "四書", "sishu"},
-    {"mengxue", "\\.json$", "蒙學", "mengxue"},
+    { "quantangshi", "^poet\\.tang\\.\\d+\\.json$", "全唐詩", "tang" },
+    { "yudingquantangshi/json", "^\\d+\\.json$", "御定全唐詩", "yuding" },
+    { "sishuwujing", "\\.json$", "四書", "sishu" },
+    { "mengxue", "\\.json$", "蒙學", "mengxue" },
 };
 
 // Names for the books whose files carry no title of their own.
@@ -60,11 +60,11 @@ Result<QJsonValue> readJson(const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return Failure{QStringLiteral("無法讀取檔案：%1（%2）").arg(path, file.errorString())};
+        return Failure { QStringLiteral("無法讀取檔案：%1（%2）").arg(path, file.errorString()) };
     QJsonParseError error;
     const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &error);
     if (error.error != QJsonParseError::NoError)
-        return Failure{QStringLiteral("檔案不是有效的 JSON：%1（%2）").arg(path, error.errorString())};
+        return Failure { QStringLiteral("檔案不是有效的 JSON：%1（%2）").arg(path, error.errorString()) };
     return doc.isArray() ? QJsonValue(doc.array()) : QJsonValue(doc.object());
 }
 
@@ -86,14 +86,14 @@ Result<QList<Record>> partRecords(const QString& source, const Part& part, QStri
 {
     const QString folder = QDir(source).filePath(QString::fromUtf8(part.folder));
     if (!QFileInfo(folder).isDir())
-        return Failure{QStringLiteral("來源資料夾中找不到 %1：%2").arg(part.folder, folder)};
+        return Failure { QStringLiteral("來源資料夾中找不到 %1：%2").arg(part.folder, folder) };
     QList<QJsonValue> tangFiles;
     QList<Work> works;
     for (const QString& name : partFiles(folder, QString::fromUtf8(part.filter))) {
         const QString path = QDir(folder).filePath(name);
         Result<QJsonValue> json = readJson(path);
         if (!json)
-            return Failure{json.error()};
+            return Failure { json.error() };
         if (!isTraditional(allText(*json))) {
             warnings.append(QStringLiteral("略過簡體字檔案：%1").arg(path));
             continue;
@@ -115,7 +115,9 @@ Result<QList<Record>> partRecords(const QString& source, const Part& part, QStri
 // A fixed, seedable stream of numbers (splitmix64): the same seed gives the same dates.
 class Dates {
 public:
-    explicit Dates(quint64 seed) : m_state(seed) {}
+    explicit Dates(quint64 seed)
+        : m_state(seed)
+    { }
     // A time within 2008-01-01 .. 2015-12-31.
     QString next()
     {
@@ -137,14 +139,14 @@ Status writeFile(const QString& path, const QByteArray& bytes)
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size()
         || !file.flush())
-        return Failure{QStringLiteral("無法寫入檔案：%1（%2）").arg(path, file.errorString())};
+        return Failure { QStringLiteral("無法寫入檔案：%1（%2）").arg(path, file.errorString()) };
     return {};
 }
 
 Status refuseExisting(const QString& database, bool replace)
 {
     if (!replace && QFileInfo::exists(database))
-        return Failure{QStringLiteral("資料庫檔案已經存在：%1（要取代它請加上 --replace）").arg(database)};
+        return Failure { QStringLiteral("資料庫檔案已經存在：%1（要取代它請加上 --replace）").arg(database) };
     return {};
 }
 
@@ -159,21 +161,21 @@ QString withoutEscapes(QString text)
     return text;
 }
 
-}  // namespace
+} // namespace
 
 Status copyStorePages(const QString& store, bool overwrite)
 {
     const struct {
         const char* resource;
         const char* target;
-    } pages[] = {{":/store/Help.htm", "Help.htm"}, {":/store/demo/index.htm", "demo/index.htm"}};
+    } pages[] = { { ":/store/Help.htm", "Help.htm" }, { ":/store/demo/index.htm", "demo/index.htm" } };
     for (const auto& page : pages) {
         const QString target = QDir(store).filePath(QString::fromUtf8(page.target));
         if (!overwrite && QFileInfo::exists(target))
             continue;
         QFile resource(QString::fromUtf8(page.resource));
         if (!resource.open(QIODevice::ReadOnly))
-            return Failure{QStringLiteral("程式缺少內建頁面：%1").arg(page.resource)};
+            return Failure { QStringLiteral("程式缺少內建頁面：%1").arg(page.resource) };
         QDir().mkpath(QFileInfo(target).path());
         if (Status s = writeFile(target, resource.readAll()); !s)
             return s;
@@ -184,27 +186,27 @@ Status copyStorePages(const QString& store, bool overwrite)
 Result<Summary> makePoetryStore(const PoetryOptions& options)
 {
     if (options.copies < 1)
-        return Failure{QStringLiteral("複本數必須至少是 1")};
+        return Failure { QStringLiteral("複本數必須至少是 1") };
     const QString database = QDir(options.store).filePath(QStringLiteral("jst.mdb"));
     if (Status s = refuseExisting(database, options.replace); !s)
-        return Failure{s.error()};
+        return Failure { s.error() };
     if (!QDir().mkpath(options.store))
-        return Failure{QStringLiteral("無法建立資料夾：%1").arg(options.store)};
+        return Failure { QStringLiteral("無法建立資料夾：%1").arg(options.store) };
 
     Summary summary;
     StoreWriter writer(database);
     if (Status s = writer.open(); !s)
-        return Failure{s.error()};
+        return Failure { s.error() };
     Dates dates(options.seed);
     for (const Part& part : kParts) {
         Result<QList<Record>> records = partRecords(options.source, part, summary.warnings);
         if (!records)
-            return Failure{records.error()};
+            return Failure { records.error() };
         for (int copy = 1; copy <= options.copies; ++copy) {
             const QString docs = copy == 1 ? QStringLiteral("docs") : QStringLiteral("docs%1").arg(copy);
             const QString relativeFolder = docs + u'/' + QString::fromUtf8(part.store);
             if (!QDir(options.store).mkpath(relativeFolder))
-                return Failure{QStringLiteral("無法建立資料夾：%1").arg(relativeFolder)};
+                return Failure { QStringLiteral("無法建立資料夾：%1").arg(relativeFolder) };
         }
         int number = 0;
         for (const Record& record : *records) {
@@ -217,11 +219,11 @@ Result<Summary> makePoetryStore(const PoetryOptions& options)
                 const QString docs = copy == 1 ? QStringLiteral("docs") : QStringLiteral("docs%1").arg(copy);
                 const QString relative = docs + u'/' + file;
                 if (Status s = writeFile(QDir(options.store).filePath(relative), bytes); !s)
-                    return Failure{s.error()};
+                    return Failure { s.error() };
                 QString htm = relative;
                 htm.replace(u'/', u'\\');
                 if (Status s = writer.add(record.subject, htm, content, dates.next()); !s)
-                    return Failure{s.error()};
+                    return Failure { s.error() };
                 ++summary.records;
                 summary.contentBytes += content.toUtf8().size();
                 summary.documentBytes += bytes.size();
@@ -229,9 +231,9 @@ Result<Summary> makePoetryStore(const PoetryOptions& options)
         }
     }
     if (Status s = writer.finish(); !s)
-        return Failure{s.error()};
+        return Failure { s.error() };
     if (Status s = copyStorePages(options.store, true); !s)
-        return Failure{s.error()};
+        return Failure { s.error() };
     return summary;
 }
 
@@ -239,19 +241,19 @@ Result<Summary> makeDocumentsStore(const DocumentsOptions& options)
 {
     const QFileInfo sourceInfo(options.source);
     if (!sourceInfo.isDir())
-        return Failure{QStringLiteral("找不到文件資料夾：%1").arg(options.source)};
+        return Failure { QStringLiteral("找不到文件資料夾：%1").arg(options.source) };
     const QString database = options.database.isEmpty()
-                                 ? QDir(options.source).filePath(QStringLiteral("jst.mdb"))
-                                 : options.database;
+        ? QDir(options.source).filePath(QStringLiteral("jst.mdb"))
+        : options.database;
     if (Status s = refuseExisting(database, options.replace); !s)
-        return Failure{s.error()};
+        return Failure { s.error() };
     const QDir store(QFileInfo(database).absolutePath());
 
     // The documents, in a fixed order. The program's own pages and its scratch folder in the
     // store folder are no documents of the user.
     QStringList files;
-    QDirIterator it(sourceInfo.absoluteFilePath(), {QStringLiteral("*.htm"), QStringLiteral("*.html")},
-                    QDir::Files, QDirIterator::Subdirectories);
+    QDirIterator it(sourceInfo.absoluteFilePath(), { QStringLiteral("*.htm"), QStringLiteral("*.html") },
+        QDir::Files, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();
         const QString relative = store.relativeFilePath(path);
@@ -263,16 +265,19 @@ Result<Summary> makeDocumentsStore(const DocumentsOptions& options)
     }
     std::sort(files.begin(), files.end());
     if (files.isEmpty())
-        return Failure{QStringLiteral("資料夾中沒有任何 HTML 文件（*.htm、*.html）：%1").arg(options.source)};
+        return Failure {
+            QStringLiteral("資料夾中沒有任何 HTML 文件（*.htm、*.html）：%1").arg(options.source)
+        };
 
     Summary summary;
     StoreWriter writer(database);
     if (Status s = writer.open(); !s)
-        return Failure{s.error()};
+        return Failure { s.error() };
     for (const QString& path : files) {
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly)) {
-            summary.warnings.append(QStringLiteral("無法讀取，已略過：%1（%2）").arg(path, file.errorString()));
+            summary.warnings.append(
+                QStringLiteral("無法讀取，已略過：%1（%2）").arg(path, file.errorString()));
             continue;
         }
         const QByteArray bytes = file.readAll();
@@ -283,19 +288,18 @@ Result<Summary> makeDocumentsStore(const DocumentsOptions& options)
         const QString content = withoutEscapes(htmlToPlainText(html));
         QString htm = store.relativeFilePath(path);
         htm.replace(u'/', u'\\');
-        const QString date =
-            QFileInfo(path).lastModified().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        const QString date = QFileInfo(path).lastModified().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
         if (Status s = writer.add(subject, htm, content, date); !s)
-            return Failure{s.error()};
+            return Failure { s.error() };
         ++summary.records;
         summary.contentBytes += content.toUtf8().size();
         summary.documentBytes += bytes.size();
     }
     if (Status s = writer.finish(); !s)
-        return Failure{s.error()};
+        return Failure { s.error() };
     if (Status s = copyStorePages(store.path(), false); !s)
-        return Failure{s.error()};
+        return Failure { s.error() };
     return summary;
 }
 
-}  // namespace orlemis::makestore
+} // namespace orlemis::makestore

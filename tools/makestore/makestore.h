@@ -11,24 +11,24 @@ namespace orlemis::makestore {
 
 struct Summary {
     int records = 0;
-    qint64 contentBytes = 0;   // UTF-8 bytes of content, all rows
-    qint64 documentBytes = 0;  // bytes of the documents written or read
-    QStringList warnings;      // files left out, and why
+    qint64 contentBytes = 0; // UTF-8 bytes of content, all rows
+    qint64 documentBytes = 0; // bytes of the documents written or read
+    QStringList warnings; // files left out, and why
 };
 
 struct PoetryOptions {
-    QString source;  // the package's dist folder
-    QString store;   // the store folder, made when missing
+    QString source; // the package's dist folder
+    QString store; // the store folder, made when missing
     int copies = 1;
     quint64 seed = 1;
-    bool replace = false;  // replace an existing jst.mdb
+    bool replace = false; // replace an existing jst.mdb
 };
 
 search::Result<Summary> makePoetryStore(const PoetryOptions& options);
 
 struct DocumentsOptions {
-    QString source;    // the folder of the documents
-    QString database;  // default: jst.mdb in the source folder
+    QString source; // the folder of the documents
+    QString database; // default: jst.mdb in the source folder
     bool replace = false;
 };
 
@@ -37,4 +37,4 @@ search::Result<Summary> makeDocumentsStore(const DocumentsOptions& options);
 // Puts the help page and the demo page into the store folder: always, or only where missing.
 search::Status copyStorePages(const QString& store, bool overwrite);
 
-}  // namespace orlemis::makestore
+} // namespace orlemis::makestore

@@ -63,24 +63,24 @@ void walkBook(const QJsonValue& value, Work& work)
         if (value.toString().trimmed().isEmpty())
             return;
         if (work.sections.isEmpty())
-            work.sections.append(Section{work.name, {}, {}});
+            work.sections.append(Section { work.name, {}, {} });
         work.sections.last().paragraphs.append(value.toString());
     } else if (value.isArray()) {
         for (const QJsonValue& v : value.toArray())
             walkBook(v, work);
     } else if (value.isObject()) {
         const QJsonObject o = value.toObject();
-        for (const char* key : {"title", "chapter", "type"}) {
+        for (const char* key : { "title", "chapter", "type" }) {
             if (o.value(QLatin1String(key)).isString()) {
                 QString byline = o.value("author").toString();
                 if (const QString source = o.value("source").toString(); !source.isEmpty())
                     byline += (byline.isEmpty() ? "《" : " 《") + source + "》";
-                work.sections.append(Section{o.value(QLatin1String(key)).toString(), byline, {}});
+                work.sections.append(Section { o.value(QLatin1String(key)).toString(), byline, {} });
                 break;
             }
         }
-        for (const char* key : {"abstract", "preface", "biography", "desc", "paragraphs", "content",
-                                "notes"})
+        for (const char* key :
+            { "abstract", "preface", "biography", "desc", "paragraphs", "content", "notes" })
             walkBook(o.value(QLatin1String(key)), work);
     }
 }
@@ -94,12 +94,12 @@ QList<Section> cutLongSections(const QList<Section>& sections, qsizetype limit)
             out.append(s);
             continue;
         }
-        Section part{s.heading, s.byline, {}};
+        Section part { s.heading, s.byline, {} };
         qsizetype size = 0;
         for (const QString& p : s.paragraphs) {
             if (size > 0 && size + utf8Size(p) > limit) {
                 out.append(part);
-                part = Section{s.heading, {}, {}};
+                part = Section { s.heading, {}, {} };
                 size = 0;
             }
             part.paragraphs.append(p);
@@ -141,16 +141,16 @@ bool representable(char32_t c)
     return ok;
 }
 
-}  // namespace
+} // namespace
 
 QString chineseNumber(int n)
 {
     static const QString digits = QStringLiteral("零一二三四五六七八九");
-    static const QString units[] = {QString(), QStringLiteral("十"), QStringLiteral("百"),
-                                    QStringLiteral("千")};
+    static const QString units[]
+        = { QString(), QStringLiteral("十"), QStringLiteral("百"), QStringLiteral("千") };
     if (n <= 0 || n >= 10000)
         return QString::number(n);
-    if (n < 20 && n >= 10)  // 十, 十二: no leading 一
+    if (n < 20 && n >= 10) // 十, 十二: no leading 一
         return QStringLiteral("十") + (n % 10 ? QString(digits[n % 10]) : QString());
     QString out;
     bool zero = false;
@@ -171,10 +171,10 @@ QString chineseNumber(int n)
 
 bool isTraditional(QStringView text)
 {
-    static const QString simplified =
-        QStringLiteral("为这个们说国来时会发对长东见马鸟门间实学问无与书车风龙阳开关归飞乐还过处声头岁语诗红华兴觉听远");
-    static const QString traditional =
-        QStringLiteral("為這個們說國來時會發對長東見馬鳥門間實學問無與書車風龍陽開關歸飛樂還過處聲頭歲語詩紅華興覺聽遠");
+    static const QString simplified = QStringLiteral(
+        "为这个们说国来时会发对长东见马鸟门间实学问无与书车风龙阳开关归飞乐还过处声头岁语诗红华兴觉听远");
+    static const QString traditional = QStringLiteral(
+        "為這個們說國來時會發對長東見馬鳥門間實學問無與書車風龍陽開關歸飛樂還過處聲頭歲語詩紅華興覺聽遠");
     qsizetype s = 0;
     qsizetype t = 0;
     for (QChar c : text) {
@@ -217,10 +217,10 @@ QList<Work> poetsFromPoems(const QList<QJsonValue>& files)
             auto it = index.constFind(name);
             if (it == index.constEnd()) {
                 it = index.insert(name, poets.size());
-                poets.append(Work{name, {}});
+                poets.append(Work { name, {} });
             }
             poets[*it].sections.append(
-                Section{poem.value("title").toString(), name, strings(poem.value("paragraphs"))});
+                Section { poem.value("title").toString(), name, strings(poem.value("paragraphs")) });
         }
     }
     return poets;
@@ -237,10 +237,10 @@ Work volumeWork(const QJsonValue& file)
             authors.append(author);
             const QStringList biography = strings(poem.value("biography"));
             if (!biography.isEmpty())
-                work.sections.append(Section{author, {}, biography});
+                work.sections.append(Section { author, {}, biography });
         }
-        work.sections.append(Section{poem.value("title").toString(), author,
-                                     strings(poem.value("paragraphs")) + strings(poem.value("notes"))});
+        work.sections.append(Section { poem.value("title").toString(), author,
+            strings(poem.value("paragraphs")) + strings(poem.value("notes")) });
     }
     work.name = namesOf(authors);
     return work;
@@ -250,19 +250,19 @@ Work bookWork(const QJsonValue& file, const QString& fallbackName)
 {
     Work work;
     work.name = file.isObject() && file.toObject().value("title").isString()
-                    ? file.toObject().value("title").toString()
-                    : fallbackName;
+        ? file.toObject().value("title").toString()
+        : fallbackName;
     walkBook(file, work);
     return work;
 }
 
-QList<Record> packWorks(const QString& collection, const QList<Work>& works, qsizetype minBytes,
-                        qsizetype maxBytes)
+QList<Record> packWorks(
+    const QString& collection, const QList<Work>& works, qsizetype minBytes, qsizetype maxBytes)
 {
     QList<Record> records;
     auto add = [&](const QString& name, const QList<Section>& sections) {
         const QString volume = QStringLiteral(" 卷") + chineseNumber(int(records.size()) + 1) + u' ';
-        records.append(Record{collection + volume + name, sections});
+        records.append(Record { collection + volume + name, sections });
     };
     QStringList groupNames;
     QList<Section> group;
@@ -281,14 +281,12 @@ QList<Record> packWorks(const QString& collection, const QList<Work>& works, qsi
                 flushGroup();
             continue;
         }
-        flushGroup();
         if (size <= maxBytes) {
             add(work.name, work.sections);
             continue;
         }
         const int parts = int((size + maxBytes - 1) / maxBytes);
-        const QList<QList<Section>> split =
-            splitEvenly(cutLongSections(work.sections, maxBytes / 2), parts);
+        const QList<QList<Section>> split = splitEvenly(cutLongSections(work.sections, maxBytes / 2), parts);
         for (qsizetype i = 0; i < split.size(); ++i)
             add(work.name + u'（' + chineseNumber(int(i) + 1) + u'）', split[i]);
     }
@@ -333,4 +331,4 @@ QByteArray encodeHtml(QStringView html)
     return search::codepage::encode(safe).bytes;
 }
 
-}  // namespace orlemis::makestore
+} // namespace orlemis::makestore

@@ -19,12 +19,12 @@ struct Section {
 
 // What one record's document is made of before it is packed: a poet's poems, a book.
 struct Work {
-    QString name;  // poet or book: "李白", "三字經"
+    QString name; // poet or book: "李白", "三字經"
     QList<Section> sections;
 };
 
 struct Record {
-    QString subject;  // "全唐詩 卷十二 李白（三）"
+    QString subject; // "全唐詩 卷十二 李白（三）"
     QList<Section> sections;
 };
 
@@ -52,11 +52,12 @@ Work volumeWork(const QJsonValue& file);
 Work bookWork(const QJsonValue& file, const QString& fallbackName);
 
 // Works packed into records. A work larger than maxBytes is split into parts of about
-// equal size ("李白（一）", "李白（二）"); consecutive works smaller than minBytes are
-// joined until the record reaches minBytes ("王績等五家"). Records are numbered as volumes
+// equal size ("李白（一）", "李白（二）"); works smaller than minBytes are joined, in
+// their order, until the record reaches minBytes ("王績等五家"); larger works between them
+// do not cut the group short. Records are numbered as volumes
 // of the collection: "全唐詩 卷一 太宗皇帝".
-QList<Record> packWorks(const QString& collection, const QList<Work>& works, qsizetype minBytes,
-                        qsizetype maxBytes);
+QList<Record> packWorks(
+    const QString& collection, const QList<Work>& works, qsizetype minBytes, qsizetype maxBytes);
 
 // The record's document: an HTML page in code page 950 (declared as big5) whose
 // characters the code page cannot hold are written as numeric character references.
@@ -66,4 +67,4 @@ QString recordHtml(const Record& record);
 // would read back as another) written as "&#N;".
 QByteArray encodeHtml(QStringView html);
 
-}  // namespace orlemis::makestore
+} // namespace orlemis::makestore

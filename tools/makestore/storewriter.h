@@ -20,8 +20,8 @@ public:
     StoreWriter& operator=(const StoreWriter&) = delete;
 
     search::Status open();
-    search::Status add(const QString& subject, const QString& htm, const QString& content,
-                       const QString& date);
+    search::Status add(
+        const QString& subject, const QString& htm, const QString& content, const QString& date);
     // Commits and moves the file into place.
     search::Status finish();
 
@@ -35,4 +35,4 @@ private:
     sqlite3_stmt* m_insert = nullptr;
 };
 
-}  // namespace orlemis::makestore
+} // namespace orlemis::makestore
