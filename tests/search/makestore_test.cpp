@@ -74,6 +74,11 @@ void makeFakePoetry(const QString& dist)
         {"author": "太宗皇帝", "title": "帝京篇", "paragraphs": ["秦川雄帝宅，函谷壯皇居。"]},
         {"author": "王績", "title": "野望", "paragraphs": ["東皋薄暮望，徙倚欲何依。𠀀"]},
         {"author": "太宗皇帝", "title": "飲馬長城窟行", "paragraphs": ["塞外悲風切，交河冰已結。"]}])");
+    // Files are read in the order of their numbers: 2 before 10.
+    writeJson(dist + "/quantangshi/poet.tang.10.json",
+        R"([{"author": "李白", "title": "靜夜思", "paragraphs": ["床前明月光。"]}])");
+    writeJson(dist + "/quantangshi/poet.tang.2.json",
+        R"([{"author": "杜甫", "title": "春望", "paragraphs": ["國破山河在。"]}])");
     writeJson(dist + "/quantangshi/poet.song.0.json",
         R"([{"author": "宋人", "title": "宋詩", "paragraphs": ["不該出現。"]}])");
     writeJson(dist + "/yudingquantangshi/json/001.json", R"([
@@ -235,13 +240,14 @@ void MakeStoreTest::makesPoetryStore()
     const QList<Row> rows = readRows(store + "/jst.mdb");
     QCOMPARE(rows.size(), 4);
     QCOMPARE(made->records, 4);
-    // The two Tang poets are small and share one volume, the poems of each kept together.
-    QCOMPARE(rows[0].subject, QString("全唐詩 卷一 太宗皇帝、王績"));
+    // The Tang poets are small and share one volume, the poems of each kept together.
+    QCOMPARE(rows[0].subject, QString("全唐詩 卷一 太宗皇帝等四家"));
     QCOMPARE(rows[0].htm, QString("docs\\tang\\0001.htm"));
     QCOMPARE(rows[0].content,
-        QString::fromUcs4(U"全唐詩 卷一 太宗皇帝、王績\r\n帝京篇\r\n太宗皇帝\r\n秦川雄帝宅，函谷壯皇居。\r\n"
+        QString::fromUcs4(U"全唐詩 卷一 太宗皇帝等四家\r\n帝京篇\r\n太宗皇帝\r\n秦川雄帝宅，函谷壯皇居。\r\n"
                           U"飲馬長城窟行\r\n太宗皇帝\r\n塞外悲風切，交河冰已結。\r\n"
-                          U"野望\r\n王績\r\n東皋薄暮望，徙倚欲何依。\U00020000"));
+                          U"野望\r\n王績\r\n東皋薄暮望，徙倚欲何依。\U00020000\r\n"
+                          U"春望\r\n杜甫\r\n國破山河在。\r\n靜夜思\r\n李白\r\n床前明月光。"));
     QCOMPARE(rows[1].subject, QString("御定全唐詩 卷一 李世民"));
     QCOMPARE(rows[1].htm, QString("docs\\yuding\\0001.htm"));
     QVERIFY(rows[1].content.contains("帝姓李氏。"));

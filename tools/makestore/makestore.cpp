@@ -6,7 +6,6 @@
 
 #include <search/codepage.h>
 
-#include <QCollator>
 #include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
@@ -72,13 +71,23 @@ Result<QJsonValue> readJson(const QString& path)
 QStringList partFiles(const QString& folder, const QString& filter)
 {
     const QRegularExpression taken(filter);
+    static const QRegularExpression digits(QStringLiteral("\\d+"));
+    QList<std::pair<QString, QString>> keyed; // (name with its numbers padded, name)
+    for (const QString& name : QDir(folder).entryList(QDir::Files)) {
+        if (!taken.match(name).hasMatch())
+            continue;
+        QString key;
+        qsizetype last = 0;
+        for (const QRegularExpressionMatch& m : digits.globalMatch(name)) {
+            key += name.mid(last, m.capturedStart() - last) + m.captured().rightJustified(12, u'0');
+            last = m.capturedEnd();
+        }
+        keyed.append({ key + name.mid(last), name });
+    }
+    std::sort(keyed.begin(), keyed.end());
     QStringList names;
-    for (const QString& name : QDir(folder).entryList(QDir::Files))
-        if (taken.match(name).hasMatch())
-            names.append(name);
-    QCollator collator(QLocale::c());
-    collator.setNumericMode(true);
-    std::sort(names.begin(), names.end(), collator);
+    for (const auto& [key, name] : keyed)
+        names.append(name);
     return names;
 }
 
