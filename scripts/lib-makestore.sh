@@ -55,7 +55,10 @@ make_poetry_store() {
   rm -rf "$target".tmp.*
   local tmp
   tmp="$(mktemp -d "$target.tmp.XXXXXX")"
+  # shellcheck disable=SC2064  # the folder of this call, fixed now
+  trap "rm -rf '$tmp'" EXIT
   "$makestore" poetry --source "$dist" --out "$tmp" "$@"
   rm -rf "$target"
   mv "$tmp" "$target"
+  trap - EXIT
 }
