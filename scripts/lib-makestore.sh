@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Shared by the scripts that make content stores from the chinese-poetry package.
 # Sourced, not run. Needs $root set to the repository root.
 
