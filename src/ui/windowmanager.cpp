@@ -30,6 +30,11 @@ WindowManager::~WindowManager()
         disconnect(window, nullptr, this, nullptr);
 }
 
+FrmIni* WindowManager::startScreen() const
+{
+    return m_startScreen.data();
+}
+
 void WindowManager::registerWindow(QWidget* window)
 {
     if (!window || m_open.contains(window))

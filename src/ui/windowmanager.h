@@ -51,7 +51,7 @@ public:
     void registerWindow(QWidget* window);
 
     int openWindowCount() const { return int(m_open.size()); }
-    FrmIni* startScreen() const { return m_startScreen.data(); }
+    FrmIni* startScreen() const;
     QWidget* searchWindow() const { return m_searchWindow.data(); }
 
 protected:

@@ -248,7 +248,7 @@ QImage background()
     paintScroll(p, QRectF(70, 470, 430, 84));
     paintHerb(p, QPointF(60, 560), 250, 40);
     paintHerb(p, QPointF(88, 566), 170, 55);
-    paintHerb(p, QPointF(742, 566), 200, -42);
+    paintHerb(p, QPointF(748, 566), 160, -14);
 
     // A thin frame, like a mounted painting.
     p.setPen(QPen(QColor(120, 90, 56, 200), 2));
