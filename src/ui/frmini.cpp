@@ -121,10 +121,14 @@ void FrmIni::placeWindow()
 
 bool FrmIni::event(QEvent* event)
 {
+    // Only these events can bring the frame; any other goes straight to the base class and
+    // nothing of `this` is touched after it: the base class deletes the window on a
+    // deferred delete.
+    const QEvent::Type type = event->type();
+    if (type != QEvent::Show && type != QEvent::Move && type != QEvent::Resize)
+        return QWidget::event(event);
     const bool result = QWidget::event(event);
-    if (m_placementPending && isVisible()
-        && (event->type() == QEvent::Show || event->type() == QEvent::Move || event->type() == QEvent::Resize)
-        && frameGeometry().size() != geometry().size()) {
+    if (m_placementPending && isVisible() && frameGeometry().size() != geometry().size()) {
         placeWindow();
         m_placementPending = false;
     }
