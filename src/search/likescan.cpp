@@ -9,6 +9,9 @@ bool likeMatches(const JetPattern& pattern, std::string_view text)
     if (const auto& infix = pattern.plainInfix()) {
         if (infix->empty())
             return true;
+        // Also keeps an empty text, whose data may be a null pointer, away from memmem.
+        if (text.size() < infix->size())
+            return false;
         return memmem(text.data(), text.size(), infix->data(), infix->size()) != nullptr;
     }
     return pattern.matches(text);
