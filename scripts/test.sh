@@ -6,3 +6,6 @@ bash "$root/scripts/install-deps.sh"
 bash "$root/scripts/build.sh"
 cd "${ORLEMIS_BUILD_DIR:-$root/build}"
 ctest --output-on-failure -j"$(nproc)"
+
+# The whole test suite again, built with clang under AddressSanitizer and UndefinedBehaviorSanitizer.
+bash "$root/scripts/test-sanitizers.sh"
