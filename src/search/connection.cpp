@@ -93,7 +93,9 @@ Result<std::shared_ptr<const ResultRows>> Connection::execute(const QString& jet
         return failure(QString::fromUtf8(sqlite3_errmsg(m_db)));
     if (!stmt)
         return failure(QStringLiteral("查詢敘述是空的"));
-    for (; tail && *tail; ++tail) {
+    // The engine stops reading at a NUL: anything after it is refused, not dropped.
+    const char* const end = sql->data() + sql->size();
+    for (; tail && tail < end; ++tail) {
         if (!std::isspace(static_cast<unsigned char>(*tail)))
             return failure(QStringLiteral("一次只能執行一個查詢敘述"));
     }

@@ -162,8 +162,14 @@ std::string render(const Token& t)
 {
     switch (t.kind) {
     case Token::Kind::Literal: {
+        // The engine reads a statement only up to its first NUL, so a NUL in a text (typed
+        // into a keyword, or chr(0)) is joined in as char(0) instead of written inside.
         std::string s = "'";
         for (char c : t.text) {
+            if (c == '\0') {
+                s += "'||char(0)||'";
+                continue;
+            }
             s.push_back(c);
             if (c == '\'')
                 s.push_back('\'');

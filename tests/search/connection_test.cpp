@@ -65,6 +65,8 @@ void ConnectionTest::search_data()
     QTest::newRow("blank after minus: non-null content") << "- " << QStringList{"戊", "乙", "甲", "丙", "丁"};
     QTest::newRow("minus alone: every record") << "-" << QStringList{"戊", "乙", "甲", "丙", "丁"};
     QTest::newRow("plus blank: every non-null content") << "+ x" << QStringList{"丁", "乙", "戊", "甲"};
+    QTest::newRow("NUL in a keyword matches nothing, others still run")
+        << QString("+渴 x" + QString(QChar(0))) << QStringList{"戊"};
 }
 
 void ConnectionTest::search()
@@ -207,6 +209,8 @@ void ConnectionTest::onlyOneReadingStatement()
     QVERIFY(!conn.execute("select subject,htm from maindata; select 1,2").ok());
     QVERIFY(!conn.execute("attach 'x.db' as x").ok());
     QVERIFY(!conn.execute("delete from maindata").ok());
+    // A NUL ends the statement for the engine: what follows is refused, never dropped.
+    QVERIFY(!conn.execute("select subject,htm from maindata" + QString(QChar(0)) + " where 1=2").ok());
     QVERIFY(conn.execute("select subject,htm from maindata").ok());
 }
 

@@ -28,6 +28,8 @@ void JetDialectTest::translates_data()
     QTest::newRow("chr alone") << "chr(20013)" << "'中'";
     QTest::newRow("keywords inside literals stay") << "'1=1order [date] and'" << "'1=1order [date] and'";
     QTest::newRow("double quote in literal") << "'a\"b'" << "'a\"b'";
+    QTest::newRow("NUL in literal joined as char(0)") << QString("'a" + QString(QChar(0)) + "''b'")
+                                                       << "'a'||char(0)||'''b'";
 }
 
 void JetDialectTest::translates()
