@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Runs one libFuzzer target for a given time: scripts/fuzz.sh TARGET SECONDS [libFuzzer options]
+# Targets: query like codepage conditionfile accessreader (and marking where built).
+# Builds with clang into build-fuzz/ (or $ORLEMIS_FUZZ_BUILD_DIR). The seeds in
+# fuzz/corpus/TARGET are copied into build-fuzz/corpus/TARGET, which collects what the
+# run finds; crashes land in build-fuzz/artifacts/TARGET/.
+set -euo pipefail
+if [ $# -lt 2 ]; then
+  echo "usage: $0 TARGET SECONDS [libFuzzer options]" >&2
+  exit 2
+fi
+target="$1"
+seconds="$2"
+shift 2
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build="${ORLEMIS_FUZZ_BUILD_DIR:-$root/build-fuzz}"
+
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DORLEMIS_FUZZ=ON \
+  -DORLEMIS_BUILD_UI=OFF -DORLEMIS_BUILD_TESTS=OFF -DORLEMIS_BUILD_BENCH=OFF >/dev/null
+cmake --build "$build" -j"$(nproc)" --target "fuzz_$target" >/dev/null
+
+corpus="$build/corpus/$target"
+artifacts="$build/artifacts/$target"
+mkdir -p "$corpus" "$artifacts"
+seeds="$root/fuzz/corpus/$target"
+if [ "$target" = accessreader ]; then
+  # The fixture databases are the seeds.
+  cp -n "$root"/tests/fixtures/mdb/*.mdb "$corpus"/
+elif [ -d "$seeds" ]; then
+  cp -n "$seeds"/* "$corpus"/
+fi
+case "$target" in
+  accessreader) extra=(-max_len=400000 -timeout=20 -rss_limit_mb=2048) ;;
+  query) extra=(-max_len=400 -timeout=10) ;;
+  *) extra=(-max_len=4096 -timeout=10) ;;
+esac
+dict="$root/fuzz/$target.dict"
+[ -f "$dict" ] && extra+=(-dict="$dict")
+
+export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1"
+export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
+exec "$build/fuzz/fuzz_$target" -max_total_time="$seconds" -print_final_stats=1 \
+  -artifact_prefix="$artifacts/" "${extra[@]}" "$@" "$corpus"
