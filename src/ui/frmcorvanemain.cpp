@@ -378,10 +378,11 @@ bool FrmCorvaneMain::eventFilter(QObject* watched, QEvent* event)
         auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
             queryKeyPress(13);
-        } else if ((key->key() == Qt::Key_Up || key->key() == Qt::Key_Down)
-                   && !(key->modifiers() & Qt::AltModifier)) {
-            // Up and Down take the focus to the grid (key table); they do not also step the
-            // query box through its list, which would replace the typed query.
+        } else if (((key->key() == Qt::Key_Up || key->key() == Qt::Key_Down) && !(key->modifiers() & Qt::AltModifier))
+                   || key->key() == Qt::Key_PageUp || key->key() == Qt::Key_PageDown) {
+            // Up and Down take the focus to the grid (key table). Neither they nor the page
+            // keys step the query box through its list: that would replace the typed query
+            // with a list entry, a command word among them. Alt+Down still opens the list.
             return true;
         }
     }

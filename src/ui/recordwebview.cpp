@@ -78,7 +78,7 @@ private:
 };
 
 RecordWebView::RecordWebView(QWidget* parent)
-    : QWebEngineView(parent), m_profile(nullptr), m_handler(nullptr)
+    : QWebEngineView(parent), m_profile(nullptr), m_page(nullptr), m_handler(nullptr)
 {
     registerViewScheme();
     setObjectName(QStringLiteral("LblDesc"));
@@ -86,10 +86,10 @@ RecordWebView::RecordWebView(QWidget* parent)
     m_profile = new QWebEngineProfile(this);
     m_handler = new ViewSchemeHandler(this);
     m_profile->installUrlSchemeHandler(SchemeName, m_handler);
-    auto* page = new QWebEnginePage(m_profile, this);
-    setPage(page);
+    m_page = new QWebEnginePage(m_profile, this);
+    setPage(m_page);
 
-    QWebEngineSettings* s = page->settings();
+    QWebEngineSettings* s = m_page->settings();
     const QString ming = mingFamilySubstitute();
     s->setFontFamily(QWebEngineSettings::StandardFont, ming);
     s->setFontFamily(QWebEngineSettings::SerifFont, ming);
@@ -98,8 +98,8 @@ RecordWebView::RecordWebView(QWidget* parent)
 
 RecordWebView::~RecordWebView()
 {
-    // The page uses the profile; let it go first.
-    setPage(nullptr);
+    // The page uses the profile: it must go first.
+    delete m_page;
 }
 
 QUrl RecordWebView::pageUrl(const QString& path, const QString& baseFolder, quint64 serial)

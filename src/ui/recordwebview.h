@@ -11,6 +11,7 @@
 #include <QString>
 #include <QWebEngineView>
 
+class QWebEnginePage;
 class QWebEngineProfile;
 
 namespace orlemis::ui {
@@ -36,6 +37,7 @@ public:
 
 private:
     QWebEngineProfile* m_profile;
+    QWebEnginePage* m_page;
     ViewSchemeHandler* m_handler;
     QString m_lastFile;
     quint64 m_serial = 0;
