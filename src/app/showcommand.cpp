@@ -12,13 +12,11 @@
 #include <QFileInfo>
 #include <QTextStream>
 
-#include <cstdio>
 
 namespace {
 
-int usage(const QString& why)
+int usage(QTextStream& err, const QString& why)
 {
-    QTextStream err(stderr);
     err << why << "\n"
         << "用法：orlemis show [--folder 資料夾] [--row 列號] [--bytes] 查詢文字\n";
     return 64;
@@ -28,7 +26,17 @@ int usage(const QString& why)
 
 int runShowCommand(const QStringList& args)
 {
+    QFile out;
+    QFile err;
+    if (!out.open(stdout, QIODevice::WriteOnly) || !err.open(stderr, QIODevice::WriteOnly))
+        return 2;
+    return runShowCommand(args, out, err);
+}
+
+int runShowCommand(const QStringList& args, QIODevice& outDevice, QIODevice& errDevice)
+{
     using namespace orlemis::search;
+    QTextStream err(&errDevice);
     QString folder;
     qlonglong row = 1;
     bool rawBytes = false;
@@ -37,7 +45,7 @@ int runShowCommand(const QStringList& args)
         const QString& a = args[i];
         if (a == QLatin1String("--folder") || a == QLatin1String("--row")) {
             if (i + 1 >= args.size())
-                return usage(QStringLiteral("%1 後面缺少值。").arg(a));
+                return usage(err, QStringLiteral("%1 後面缺少值。").arg(a));
             const QString value = args[++i];
             if (a == QLatin1String("--folder")) {
                 folder = value;
@@ -45,7 +53,7 @@ int runShowCommand(const QStringList& args)
                 bool ok = false;
                 row = value.toLongLong(&ok);
                 if (!ok)
-                    return usage(QStringLiteral("列號必須是整數：%1").arg(value));
+                    return usage(err, QStringLiteral("列號必須是整數：%1").arg(value));
             }
         } else if (a == QLatin1String("--bytes")) {
             rawBytes = true;
@@ -57,13 +65,12 @@ int runShowCommand(const QStringList& args)
         }
     }
     if (rest.size() > 1)
-        return usage(QStringLiteral("只能給一個查詢文字（含空白時請加引號）。"));
+        return usage(err, QStringLiteral("只能給一個查詢文字（含空白時請加引號）。"));
     const QString query = rest.value(0);
     if (folder.isEmpty())
         folder = executableFolder();
     folder = QFileInfo(folder).absoluteFilePath();
 
-    QTextStream err(stderr);
     const BuiltQuery built = buildQuery(query);
     const SearchOutcome outcome = runSearch(buildConnString(folder), built);
     if (outcome.kind == SearchOutcome::Kind::NoResult) {
@@ -95,12 +102,17 @@ int runShowCommand(const QStringList& args)
         bytes = file.readAll();
     else
         err << QStringLiteral("無法讀取顯示檔：%1").arg(viewFile) << "\n";
+    err.flush();
     if (rawBytes) {
-        std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), stdout);
+        outDevice.write(bytes);
     } else {
-        const QByteArray utf8 = codepage::decode(bytes).toUtf8();
-        std::fwrite(utf8.constData(), 1, std::size_t(utf8.size()), stdout);
+        // Bytes that decode to no character are printed as U+FFFD.
+        QString text = codepage::decode(bytes);
+        for (QChar& c : text) {
+            if (codepage::escapedByte(c.unicode()) >= 0)
+                c = QChar::ReplacementCharacter;
+        }
+        outDevice.write(text.toUtf8());
     }
-    std::fflush(stdout);
     return 0;
 }
