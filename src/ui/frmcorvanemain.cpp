@@ -406,6 +406,9 @@ void FrmCorvaneMain::paintEvent(QPaintEvent* event)
     QWidget::paintEvent(event);
     if (!m_background.isNull()) {
         QPainter painter(this);
+        // Beyond the picture (a window without a frame is a little larger) the paper colour
+        // of its lower edge continues.
+        painter.fillRect(rect(), QColor(226, 210, 178));
         painter.drawPixmap(0, 0, m_background);
     }
 }

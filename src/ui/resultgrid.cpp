@@ -182,6 +182,12 @@ void ResultGrid::onCurrentChanged(const QModelIndex& current)
     emit RowColChange();
 }
 
+void ResultGrid::scrollTo(const QModelIndex& index, ScrollHint hint)
+{
+    QTableView::scrollTo(index.isValid() ? index.siblingAtColumn(0) : index, hint);
+    horizontalScrollBar()->setValue(0);
+}
+
 QString ResultGrid::textMatrix(int row, int col) const
 {
     return m_model->cellText(row, col);

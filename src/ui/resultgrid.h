@@ -76,6 +76,10 @@ public:
     int leftTwips() const;
     void setWidthTwips(int twips);
 
+    // Only rows scroll: the path column sits at the right edge at zero width, and making
+    // it current must not push the titles out of view.
+    void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
+
 signals:
     void RowColChange();
     // Pointer position relative to the grid's top-left corner, in twips.

@@ -2,6 +2,7 @@
 
 #include <QElapsedTimer>
 #include <QHeaderView>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -137,6 +138,10 @@ void ResultGridTest::geometryInTwips()
     QCOMPARE(grid.colWidth(0), 3500);
     QCOMPARE(grid.columnWidth(0), 233);
     QCOMPARE(grid.columnWidth(1), 0);
+    // The hidden path column being current never scrolls the titles sideways.
+    grid.setCol(1);
+    QCOMPARE(grid.horizontalScrollBar()->value(), 0);
+    QCOMPARE(grid.columnViewportPosition(0), 0);
     const int h = grid.rowHeight(1);
     QVERIFY(h > 0);
     QCOMPARE(h % 15, 0);
