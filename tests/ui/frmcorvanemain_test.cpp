@@ -13,6 +13,7 @@
 #include <QComboBox>
 #include <QHeaderView>
 #include <QImage>
+#include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -116,6 +117,7 @@ private slots:
     void rowTips();
     void rowTipFollowsPointer();
     void printWithoutPrinter();
+    void inputMethodTextReachesQueryBox();
     void unloadDeletesViewFile();
     void webViewShowsMarkedBig5();
 
@@ -489,6 +491,25 @@ void FrmCorvaneMainTest::printWithoutPrinter()
     QCOMPARE(m_messages->seen.size(), 1);
     QVERIFY(m_messages->seen[0].text.contains(QStringLiteral("印表機")));
     QCOMPARE(m_messages->seen[0].icon, QMessageBox::Warning);
+}
+
+void FrmCorvaneMainTest::inputMethodTextReachesQueryBox()
+{
+    FrmCorvaneMain* w = openWindow(sampleRecords());
+    QVERIFY(w);
+    w->TxtQuery->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), w->TxtQuery);
+    QVERIFY(w->TxtQuery->testAttribute(Qt::WA_InputMethodEnabled));
+    // What an input method sends: a preedit text, then the committed characters.
+    QInputMethodEvent preedit(QStringLiteral("fare"), {});
+    QApplication::sendEvent(QApplication::focusWidget(), &preedit);
+    QInputMethodEvent commit;
+    commit.setCommitString(QStringLiteral("發熱"));
+    QApplication::sendEvent(QApplication::focusWidget(), &commit);
+    QCOMPARE(w->TxtQuery->currentText(), QStringLiteral("發熱"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QCOMPARE(w->SearchMode, QStringLiteral("mod3a"));
+    QCOMPARE(w->Grd1->rows(), 3);
 }
 
 void FrmCorvaneMainTest::unloadDeletesViewFile()
