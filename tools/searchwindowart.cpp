@@ -1,7 +1,6 @@
-// Paints the search window's pictures: the 800 x 580 background, the 67 x 28 picture of the
-// search button and the window icon. Run it when the artwork changes:
+// Paints the search window's 800 x 580 background picture. Run it when the artwork changes:
 //   QT_QPA_PLATFORM=offscreen build/tools/searchwindowart resources/searchwindow
-// The pictures it writes are kept in the repository and compiled into the program.
+// The picture it writes is kept in the repository and compiled into the program.
 
 #include <QDir>
 #include <QFont>
@@ -156,62 +155,6 @@ QImage background()
     return img;
 }
 
-QImage searchButton()
-{
-    QImage img(67, 28, QImage::Format_ARGB32_Premultiplied);
-    img.fill(Qt::transparent);
-    QPainter p(&img);
-    p.setRenderHint(QPainter::Antialiasing);
-    QLinearGradient g(0, 0, 0, 28);
-    g.setColorAt(0, QColor(196, 56, 44));
-    g.setColorAt(1, QColor(140, 28, 24));
-    QPainterPath body;
-    body.addRoundedRect(QRectF(0.5, 0.5, 66, 27), 5, 5);
-    p.fillPath(body, g);
-    p.setPen(QPen(QColor(250, 220, 150), 1));
-    p.drawPath(body);
-    // A magnifier.
-    p.setPen(QPen(QColor(255, 240, 210), 2.2));
-    p.drawEllipse(QPointF(12, 12), 5.5, 5.5);
-    p.drawLine(QPointF(16, 16), QPointF(21, 21));
-    QFont f(Ming);
-    f.setPixelSize(15);
-    f.setBold(true);
-    p.setFont(f);
-    p.setPen(QColor(255, 244, 220));
-    p.drawText(QRectF(22, 0, 44, 28), Qt::AlignCenter, QStringLiteral("搜尋"));
-    p.end();
-    return img;
-}
-
-QImage icon()
-{
-    QImage img(64, 64, QImage::Format_ARGB32_Premultiplied);
-    img.fill(Qt::transparent);
-    QPainter p(&img);
-    p.setRenderHint(QPainter::Antialiasing);
-    // An open book of red covers with a magnifier over it.
-    QPainterPath cover;
-    cover.addRoundedRect(QRectF(3, 10, 58, 44), 6, 6);
-    p.fillPath(cover, QColor(160, 32, 28));
-    p.setBrush(QColor(248, 240, 222));
-    p.setPen(QPen(QColor(120, 84, 48), 1));
-    p.drawRect(QRectF(8, 14, 23, 36));
-    p.drawRect(QRectF(33, 14, 23, 36));
-    p.setPen(QPen(QColor(60, 60, 60, 170), 1.2));
-    for (int i = 0; i < 4; ++i) {
-        p.drawLine(QPointF(13 + i * 5, 19), QPointF(13 + i * 5, 45));
-        p.drawLine(QPointF(38 + i * 5, 19), QPointF(38 + i * 5, 45));
-    }
-    p.setBrush(QColor(255, 255, 255, 90));
-    p.setPen(QPen(QColor(40, 40, 40), 4));
-    p.drawEllipse(QPointF(38, 34), 12, 12);
-    p.setPen(QPen(QColor(40, 40, 40), 6, Qt::SolidLine, Qt::RoundCap));
-    p.drawLine(QPointF(47, 43), QPointF(58, 55));
-    p.end();
-    return img;
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
@@ -219,10 +162,7 @@ int main(int argc, char** argv)
     QGuiApplication app(argc, argv);
     const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(".");
     QDir().mkpath(out);
-    bool ok = background().save(out + QStringLiteral("/background.jpg"), "JPG", 90);
-    ok = searchButton().save(out + QStringLiteral("/command1.png")) && ok;
-    ok = icon().save(out + QStringLiteral("/icon.png")) && ok;
-    if (!ok) {
+    if (!background().save(out + QStringLiteral("/background.jpg"), "JPG", 90)) {
         QTextStream(stderr) << "could not write the pictures to " << out << "\n";
         return 1;
     }

@@ -55,4 +55,54 @@ inline QString statementRejected(const QString& path, const QString& cause)
     return QStringLiteral("查詢無法執行（資料庫檔案：%1）：%2").arg(path, cause);
 }
 
+// Condition files: reading, writing and the file list of the condition editor.
+inline QString conditionNoSelection() { return QStringLiteral("請先在檔案清單中選擇一個檔案"); }
+inline QString conditionIsFolder(const QString& path)
+{
+    return QStringLiteral("這是資料夾，不是檔案：%1").arg(path);
+}
+inline QString conditionMissing(const QString& path)
+{
+    return QStringLiteral("找不到檔案（可能已被移走或刪除）：%1").arg(path);
+}
+inline QString conditionUnreadable(const QString& path, const QString& cause)
+{
+    return QStringLiteral("無法讀取檔案：%1（%2）").arg(path, cause);
+}
+inline QString conditionReadOnly(const QString& path)
+{
+    return QStringLiteral("檔案是唯讀的，無法存檔：%1").arg(path);
+}
+inline QString conditionFolderMissing(const QString& folder)
+{
+    return QStringLiteral("找不到資料夾，無法存檔：%1").arg(folder);
+}
+inline QString conditionFolderNotWritable(const QString& folder, const QString& cause)
+{
+    return QStringLiteral("無法在這個資料夾寫入檔案（沒有權限，或是唯讀的媒體）：%1（%2）").arg(folder, cause);
+}
+inline QString conditionDiskFull(const QString& path)
+{
+    return QStringLiteral("磁碟空間不足，無法存檔：%1。原有的檔案內容沒有改變。").arg(path);
+}
+inline QString conditionWriteFailed(const QString& path, const QString& cause)
+{
+    return QStringLiteral("寫入檔案時發生錯誤，無法存檔：%1（%2）。原有的檔案內容沒有改變。").arg(path, cause);
+}
+// `characters` lists each character once, already quoted for display.
+inline QString conditionUnrepresentable(const QString& path, const QString& characters)
+{
+    return QStringLiteral("下列字元無法以 Big5（代碼頁 950）存入檔案：%2。檔案沒有寫入：%1。"
+                          "請改用其他字元後再存檔。")
+        .arg(path, characters);
+}
+inline QString conditionDriveNotReady(const QString& drive)
+{
+    return QStringLiteral("磁碟機尚未就緒，無法讀取：%1").arg(drive);
+}
+inline QString conditionFolderUnreadable(const QString& folder)
+{
+    return QStringLiteral("無法開啟資料夾（不存在或沒有權限）：%1").arg(folder);
+}
+
 }  // namespace orlemis::search::messages

@@ -1,5 +1,6 @@
 #include "frmcorvanemain.h"
 
+#include "artwork.h"
 #include "fonts.h"
 #include "programstate.h"
 #include "recordwebview.h"
@@ -64,7 +65,7 @@ FrmCorvaneMain::FrmCorvaneMain(StartScreenHost* startScreen, QWidget* parent)
     initSearchWindowResources();
     setObjectName(QStringLiteral("FrmCorvaneMain"));
     setWindowTitle(QStringLiteral("Talvene Orlemis-目錄瀏覽 & 關鍵字搜尋"));
-    setWindowIcon(QIcon(QStringLiteral(":/searchwindow/icon.png")));
+    setWindowIcon(programIcon());
     setFont(arialFont(14.25));
     m_background.load(QStringLiteral(":/searchwindow/background.jpg"));
 
@@ -95,7 +96,7 @@ FrmCorvaneMain::FrmCorvaneMain(StartScreenHost* startScreen, QWidget* parent)
     Command1 = new QPushButton(this);
     Command1->setObjectName(QStringLiteral("Command1"));
     Command1->setGeometry(twipsRect(2630, 690, 1080, 480));
-    Command1->setIcon(QIcon(QStringLiteral(":/searchwindow/command1.png")));
+    Command1->setIcon(QIcon(builtInPicture(artwork::SearchButton)));
     Command1->setIconSize(QSize(67, 28));
     Command1->setToolTip(QStringLiteral("多筆關鍵字搜尋ㄦ -->>結果顯示於內容標題區"));
     Command1->setAccessibleName(QStringLiteral("搜尋"));

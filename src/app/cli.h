@@ -1,0 +1,35 @@
+#pragma once
+// The search without a window:
+//   orlemis statement QUERY              mode key, then the statement; runs nothing
+//   orlemis search [--folder DIR] QUERY  one line per row: subject, a tab, htm
+// QUERY is the last argument, the query box text as typed (untrimmed); everything between
+// the command word and QUERY are options. Output is UTF-8. Exit status: 0 rows, 1 nothing
+// found (the no-result message on standard error), 2 content store failure, 64 misuse.
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace orlemis::app {
+
+constexpr int ExitNoResult = 1;
+constexpr int ExitFailure = 2;
+constexpr int ExitUsage = 64;
+
+// Options before the query, as parsed from `args` (the arguments after the command word).
+struct CommandLine {
+    QString folder;  // the program folder (--folder DIR, else the executable's folder)
+    QString query;
+    QStringList options;  // the remaining options, for the command to read
+};
+std::optional<CommandLine> parseCommandLine(const QStringList& args, const QStringList& flagOptions,
+                                            const QStringList& valueOptions);
+
+void printOut(const QString& text);
+void printErr(const QString& text);
+
+int runStatementCommand(const QStringList& args);
+int runSearchCommand(const QStringList& args);
+
+}  // namespace orlemis::app

@@ -1,0 +1,58 @@
+#pragma once
+// The `like` of the content store's dialect, on UTF-8 text:
+//   %        any run of characters, the empty run included
+//   _        exactly one character
+//   [abc]    one of the characters; [a-z] a range; [!abc] / [!a-z] any character but these
+//   []       nothing (matches the empty run)
+// A "[" with no closing "]" is an ordinary character. Latin letters (ASCII and the Latin
+// blocks up to U+024F) are compared without regard to case; every other character exactly.
+// A character is a Unicode code point; bytes that are not valid UTF-8 count one each.
+//
+//   JetPattern("%發熱%").matches("病人發熱頭痛")  -> true
+//   JetPattern("%abc%").matches("xABCx")          -> true
+//   JetPattern("a_c").matches("a中c")             -> true
+//   JetPattern("[!a-c]x").matches("bx")           -> false
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace orlemis::search {
+
+class JetPattern {
+public:
+    explicit JetPattern(std::string_view utf8Pattern);
+
+    bool matches(std::string_view utf8Text) const;
+
+    // For a pattern of the form %literal% whose literal has no pattern characters and no
+    // letters compared without regard to case: the literal's UTF-8 bytes. Such a pattern
+    // matches exactly the texts that hold these bytes (valid UTF-8 cannot match inside a
+    // character), which allows a plain byte search. Empty literal: every text matches.
+    const std::optional<std::string>& plainInfix() const { return m_plainInfix; }
+
+private:
+    struct Token {
+        enum class Kind { AnyRun, AnyOne, Char, Class };
+        explicit Token(Kind k) : kind(k) {}
+        Kind kind;
+        char32_t ch = 0;  // Char: folded code point
+        bool negated = false;
+        std::vector<std::pair<char32_t, char32_t>> ranges;  // Class: folded ranges
+        bool matches(char32_t folded) const;
+    };
+    std::vector<Token> m_tokens;
+    std::optional<std::string> m_plainInfix;
+};
+
+// Case folding used by the matcher: Latin letters to lower case, anything else unchanged.
+char32_t jetFold(char32_t c);
+bool isCaseInsensitiveLetter(char32_t c);
+
+// Reads one code point at `pos` and advances it; an invalid byte is returned as
+// 0xDC00 + byte, one byte long.
+char32_t nextCodePoint(std::string_view text, std::size_t& pos);
+void appendUtf8(std::string& out, char32_t c);
+
+}  // namespace orlemis::search

@@ -1,0 +1,214 @@
+#include "teststore.h"
+
+#include <search/connection.h>
+#include <search/connstring.h>
+#include <search/querybuilder.h>
+#include <search/searchrun.h>
+#include <search/storefile.h>
+
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <unistd.h>
+
+using namespace orlemis::search;
+using orlemis::testing::StoreRow;
+
+class ConnectionTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void search_data();
+    void search();
+    void noResultMessage_data();
+    void noResultMessage();
+    void storeFailures_data();
+    void storeFailures();
+    void reusesRowsUntilTheFileChanges();
+    void folderWithSemicolonAndBlanks();
+    void tensOfThousandsOfKeywords();
+    void onlyOneReadingStatement();
+
+private:
+    QTemporaryDir m_dir;
+    QString folder() const { return m_dir.path() + "/程式 folder"; }
+};
+
+void ConnectionTest::init()
+{
+    clearCatalogueCache();
+    QVERIFY(orlemis::testing::writeStore(
+        folder(), {
+                      {"甲", "docs\\a.htm", "病人發熱頭痛，惡寒。", "2020-05-01 08:00:00"},
+                      {"乙", "docs\\b.htm", "Fever and HEADACHE; it's 5% [x]", "2021-01-01 00:00:00"},
+                      {"丙", "c.htm", std::nullopt, "2019-01-01 00:00:00"},
+                      {"丁", "d.htm", "", "2018-01-01 00:00:00"},
+                      {"戊", "e.htm", "發熱而渴", "2022-12-31 23:59:59"},
+                  }));
+}
+
+void ConnectionTest::search_data()
+{
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<QStringList>("subjects");  // in statement order; for mod4 sorted
+    QTest::newRow("mod1 lists all newest first") << "" << QStringList{"戊", "乙", "甲", "丙", "丁"};
+    QTest::newRow("one keyword") << "發熱" << QStringList{"戊", "甲"};
+    QTest::newRow("every keyword") << "發熱 頭痛" << QStringList{"甲"};
+    QTest::newRow("minus mode") << "-發熱 頭痛" << QStringList{"甲"};
+    QTest::newRow("any keyword") << "+頭痛 渴" << QStringList{"戊", "甲"};
+    QTest::newRow("latin without case") << "fever headache" << QStringList{"乙"};
+    QTest::newRow("underscore") << "F_ver" << QStringList{"乙"};
+    QTest::newRow("class") << "[!a]t's" << QStringList{"乙"};
+    QTest::newRow("apostrophe") << "it's" << QStringList{"乙"};
+    QTest::newRow("percent inside") << "發%渴" << QStringList{"戊"};
+    QTest::newRow("empty keyword skips null content") << "發熱  渴" << QStringList{"戊"};
+    QTest::newRow("blank after minus: non-null content") << "- " << QStringList{"戊", "乙", "甲", "丙", "丁"};
+    QTest::newRow("minus alone: every record") << "-" << QStringList{"戊", "乙", "甲", "丙", "丁"};
+    QTest::newRow("plus blank: every non-null content") << "+ x" << QStringList{"丁", "乙", "戊", "甲"};
+}
+
+void ConnectionTest::search()
+{
+    QFETCH(QString, query);
+    QFETCH(QStringList, subjects);
+    const BuiltQuery q = buildQuery(query);
+    const SearchOutcome outcome = runSearch(buildConnString(folder()), q);
+    QCOMPARE(int(outcome.kind), int(SearchOutcome::Kind::Rows));
+    QStringList got;
+    for (std::size_t r = 0; r < outcome.rows->size(); ++r)
+        got << outcome.rows->subject(r);
+    if (q.modeKey == "mod4") {
+        got.sort();
+        subjects.sort();
+    }
+    QCOMPARE(got, subjects);
+    if (query == "發熱")
+        QCOMPARE(outcome.rows->htm(1), QString("docs\\a.htm"));
+}
+
+void ConnectionTest::noResultMessage_data()
+{
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("q") << "q" << QString(" 全文檢索搜尋\u3000[ q ]\u3000資料不存在");
+    QTest::newRow("+") << "+" << QString(" 全文檢索搜尋\u3000[  ]\u3000資料不存在");
+    QTest::newRow("a'b escaped") << "a'b" << QString(" 全文檢索搜尋\u3000[ a'&chr(39)&'b ]\u3000資料不存在");
+    QTest::newRow("mode char dropped") << "-無此字" << QString(" 全文檢索搜尋\u3000[ 無此字 ]\u3000資料不存在");
+}
+
+void ConnectionTest::noResultMessage()
+{
+    QFETCH(QString, query);
+    QFETCH(QString, message);
+    const SearchOutcome outcome = runSearch(buildConnString(folder()), buildQuery(query));
+    QCOMPARE(int(outcome.kind), int(SearchOutcome::Kind::NoResult));
+    QCOMPARE(outcome.message, message);
+}
+
+void ConnectionTest::storeFailures_data()
+{
+    QTest::addColumn<QString>("setup");
+    QTest::addColumn<QString>("cause");
+    QTest::newRow("missing") << "missing" << "找不到資料庫檔案";
+    QTest::newRow("empty file") << "empty" << "檔案是空的";
+    QTest::newRow("not a database") << "text" << "格式無法辨識";
+    QTest::newRow("accdb") << "ace" << ".accdb";
+    QTest::newRow("folder") << "folder" << "資料夾";
+    QTest::newRow("truncated sqlite") << "truncated" << "損壞";
+    QTest::newRow("no table") << "notable" << "沒有 maindata 資料表";
+    QTest::newRow("no column") << "nocolumn" << "缺少欄位 content";
+    QTest::newRow("empty table") << "emptytable" << "";
+}
+
+void ConnectionTest::storeFailures()
+{
+    QFETCH(QString, setup);
+    QFETCH(QString, cause);
+    const QString f = m_dir.path() + "/bad-" + setup;
+    QDir().mkpath(f);
+    const QString db = f + "/jst.mdb";
+    auto write = [&](const QByteArray& bytes) {
+        QFile file(db);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    };
+    if (setup == "empty") {
+        write({});
+    } else if (setup == "text") {
+        write("<html>not a database</html>");
+    } else if (setup == "ace") {
+        write(QByteArray("\x00\x01\x00\x00Standard ACE DB\x00\x02\x00\x00\x00", 24));
+    } else if (setup == "folder") {
+        QDir().mkpath(db);
+    } else if (setup == "truncated") {
+        QVERIFY(orlemis::testing::writeStore(f, {{"a", "a", QString(20000, 'x'), "2020"}}));
+        QFile file(db);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        file.resize(5000);
+    } else if (setup == "notable") {
+        QVERIFY(orlemis::testing::writeStore(f, {}, "create table other(x)"));
+    } else if (setup == "nocolumn") {
+        QVERIFY(orlemis::testing::writeStore(f, {}, "create table maindata(subject, htm, body, date)"));
+    } else if (setup == "emptytable") {
+        QVERIFY(orlemis::testing::writeStore(f, {}));
+    }
+    const SearchOutcome outcome = runSearch(buildConnString(f), buildQuery(""));
+    if (setup == "emptytable") {
+        QCOMPARE(int(outcome.kind), int(SearchOutcome::Kind::NoResult));
+        QCOMPARE(outcome.message, QString(" 全文檢索搜尋\u3000[  ]\u3000資料不存在"));
+        return;
+    }
+    QCOMPARE(int(outcome.kind), int(SearchOutcome::Kind::Failed));
+    QVERIFY2(outcome.message.contains(cause), qPrintable(outcome.message));
+    QVERIFY2(outcome.message.contains(f), qPrintable(outcome.message));
+}
+
+void ConnectionTest::reusesRowsUntilTheFileChanges()
+{
+    const QString db = folder() + "/jst.mdb";
+    const auto first = loadCatalogue(db);
+    QVERIFY(first.ok());
+    QCOMPARE(loadCatalogue(db).value().get(), first.value().get());
+
+    QVERIFY(orlemis::testing::writeStore(folder(), {{"新", "n.htm", "發熱", "2030-01-01 00:00:00"}}));
+    QFile(db).setFileTime(QDateTime::currentDateTime().addSecs(5), QFileDevice::FileModificationTime);
+    const auto second = loadCatalogue(db);
+    QVERIFY(second.ok());
+    QVERIFY(second.value().get() != first.value().get());
+    QCOMPARE(second.value()->size(), std::size_t(1));
+}
+
+void ConnectionTest::folderWithSemicolonAndBlanks()
+{
+    const QString odd = m_dir.path() + "/a;b \"c\" 醫";
+    QVERIFY(orlemis::testing::writeStore(odd, {{"甲", "a.htm", "發熱", "2020-01-01 00:00:00"}}));
+    const SearchOutcome outcome = runSearch(buildConnString(odd), buildQuery("發熱"));
+    QCOMPARE(int(outcome.kind), int(SearchOutcome::Kind::Rows));
+    QCOMPARE(buildConnString("/x y/醫"),
+             QString("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=/x y/醫\\jst.mdb;Persist Security Info=False"));
+}
+
+void ConnectionTest::tensOfThousandsOfKeywords()
+{
+    QStringList words;
+    for (int i = 0; i < 40000; ++i)
+        words << (i % 2 ? "發" : "熱");
+    const SearchOutcome all = runSearch(buildConnString(folder()), buildQuery(words.join(' ')));
+    QCOMPARE(int(all.kind), int(SearchOutcome::Kind::Rows));
+    QCOMPARE(all.rows->size(), std::size_t(2));
+    const SearchOutcome any = runSearch(buildConnString(folder()), buildQuery("+" + words.join(' ') + " 渴"));
+    QCOMPARE(int(any.kind), int(SearchOutcome::Kind::Rows));
+}
+
+void ConnectionTest::onlyOneReadingStatement()
+{
+    Connection conn;
+    QVERIFY(conn.open(buildConnString(folder())).ok());
+    QVERIFY(!conn.execute("select subject,htm from maindata; select 1,2").ok());
+    QVERIFY(!conn.execute("attach 'x.db' as x").ok());
+    QVERIFY(!conn.execute("delete from maindata").ok());
+    QVERIFY(conn.execute("select subject,htm from maindata").ok());
+}
+
+QTEST_GUILESS_MAIN(ConnectionTest)
+#include "connection_test.moc"
