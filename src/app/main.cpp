@@ -2,6 +2,7 @@
 // windows start.
 
 #include "cli.h"
+#include "showcommand.h"
 
 #include <QCoreApplication>
 #include <QStringList>
@@ -20,6 +21,11 @@ int main(int argc, char** argv)
         const QStringList rest = args.mid(1);
         return command == QLatin1String("statement") ? runStatementCommand(rest) : runSearchCommand(rest);
     }
-    printErr(QStringLiteral("用法：orlemis statement QUERY | orlemis search [--folder DIR] QUERY\n"));
+    if (command == QLatin1String("show")) {
+        QCoreApplication app(argc, argv);
+        return runShowCommand(args.mid(1));
+    }
+    printErr(QStringLiteral("用法：orlemis statement QUERY | orlemis search [--folder DIR] QUERY | "
+                            "orlemis show [--folder DIR] [--row N] [--bytes] QUERY\n"));
     return ExitUsage;
 }
