@@ -417,18 +417,29 @@ void FrmCorvaneMain::paintEvent(QPaintEvent* event)
 void FrmCorvaneMain::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    if (!m_outerSizeFixed && m_keyPreview) {
-        // The designed size is the outer size: take the frame off the inner size once the
-        // window manager has given the window its frame.
-        const QMargins frame(geometry().left() - frameGeometry().left(), geometry().top() - frameGeometry().top(),
-                             frameGeometry().right() - geometry().right(),
-                             frameGeometry().bottom() - geometry().bottom());
-        if (!frame.isNull()) {
-            m_outerSizeFixed = true;
-            resize(twipsToPixels(12120) - frame.left() - frame.right(),
-                   twipsToPixels(9100) - frame.top() - frame.bottom());
-        }
-    }
+    fitOuterSize();
+}
+
+void FrmCorvaneMain::moveEvent(QMoveEvent* event)
+{
+    QWidget::moveEvent(event);
+    fitOuterSize();
+}
+
+void FrmCorvaneMain::fitOuterSize()
+{
+    // The designed size is the outer size: once the window manager has given the window
+    // its frame (often only after it is shown), take the frame off the inner size, once.
+    if (m_outerSizeFixed || !m_keyPreview || !isVisible())
+        return;
+    const QRect outer = frameGeometry();
+    const QRect inner = geometry();
+    const int extraWidth = outer.width() - inner.width();
+    const int extraHeight = outer.height() - inner.height();
+    if (extraWidth == 0 && extraHeight == 0)
+        return;
+    m_outerSizeFixed = true;
+    resize(twipsToPixels(12120) - extraWidth, twipsToPixels(9100) - extraHeight);
 }
 
 }  // namespace orlemis::ui

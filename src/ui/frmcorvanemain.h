@@ -72,10 +72,12 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
 
 private:
     void MarkKeywords(const QString& documentPath, const QString& keywordsText);
     void unloadStep();
+    void fitOuterSize();
     void showMessage(const QString& text, bool isError = false);
     void sendKeyToFocus(int qtKey, bool post);
 
