@@ -1,5 +1,7 @@
 #include "showcommand.h"
 
+#include "cli.h"
+
 #include <search/codepage.h>
 #include <search/connstring.h>
 #include <search/marking.h>
@@ -37,39 +39,20 @@ int runShowCommand(const QStringList& args, QIODevice& outDevice, QIODevice& err
 {
     using namespace orlemis::search;
     QTextStream err(&errDevice);
-    QString folder;
+    const std::optional<orlemis::app::CommandLine> line =
+        orlemis::app::parseCommandLine(args, {QStringLiteral("--bytes")}, {QStringLiteral("--row")});
+    if (!line)
+        return usage(err, QStringLiteral("參數不正確。"));
+    const QString& folder = line->folder;
+    const QString& query = line->query;
+    const bool rawBytes = line->options.contains(QStringLiteral("--bytes"));
     qlonglong row = 1;
-    bool rawBytes = false;
-    QStringList rest;
-    for (int i = 0; i < args.size(); ++i) {
-        const QString& a = args[i];
-        if (a == QLatin1String("--folder") || a == QLatin1String("--row")) {
-            if (i + 1 >= args.size())
-                return usage(err, QStringLiteral("%1 後面缺少值。").arg(a));
-            const QString value = args[++i];
-            if (a == QLatin1String("--folder")) {
-                folder = value;
-            } else {
-                bool ok = false;
-                row = value.toLongLong(&ok);
-                if (!ok)
-                    return usage(err, QStringLiteral("列號必須是整數：%1").arg(value));
-            }
-        } else if (a == QLatin1String("--bytes")) {
-            rawBytes = true;
-        } else if (a == QLatin1String("--")) {
-            rest += args.mid(i + 1);
-            break;
-        } else {
-            rest << a;
-        }
+    if (const qsizetype at = line->options.indexOf(QStringLiteral("--row")); at >= 0) {
+        bool ok = false;
+        row = line->options.value(at + 1).toLongLong(&ok);
+        if (!ok)
+            return usage(err, QStringLiteral("列號必須是整數：%1").arg(line->options.value(at + 1)));
     }
-    if (rest.size() > 1)
-        return usage(err, QStringLiteral("只能給一個查詢文字（含空白時請加引號）。"));
-    const QString query = rest.value(0);
-    if (folder.isEmpty())
-        folder = executableFolder();
-    folder = QFileInfo(folder).absoluteFilePath();
 
     const BuiltQuery built = buildQuery(query);
     const SearchOutcome outcome = runSearch(buildConnString(folder), built);
@@ -94,7 +77,7 @@ int runShowCommand(const QStringList& args, QIODevice& outDevice, QIODevice& err
     const QString viewFile = chooseViewFile(folder);
     const ViewFileReport report = markToViewFile(folder, viewFile, documentPath, keywords);
     if (!report.ok())
-        err << "view file " << viewFile << ": " << report.describe() << "\n";
+        err << QStringLiteral("顯示檔 %1：%2").arg(viewFile, report.describe()) << "\n";
 
     QFile file(viewFile);
     QByteArray bytes;

@@ -55,16 +55,16 @@ QString ViewFileReport::describe() const
 {
     QStringList failed;
     if (scratchFolderFailed)
-        failed << QStringLiteral("scratch folder");
+        failed << QStringLiteral("無法建立暫存資料夾");
     if (readFailed)
-        failed << QStringLiteral("read ") + documentFile;
+        failed << QStringLiteral("無法讀取文件 ") + documentFile;
     if (deleteFailed)
-        failed << QStringLiteral("delete");
+        failed << QStringLiteral("無法刪除舊的顯示檔");
     if (createFailed)
-        failed << QStringLiteral("create");
+        failed << QStringLiteral("無法建立顯示檔");
     if (writeFailed)
-        failed << QStringLiteral("write");
-    return failed.isEmpty() ? QStringLiteral("ok") : failed.join(QStringLiteral(", "));
+        failed << QStringLiteral("無法寫入顯示檔");
+    return failed.isEmpty() ? QStringLiteral("正常") : failed.join(QStringLiteral("、"));
 }
 
 ViewFileReport markToViewFile(const QString& programFolder, const QString& viewFile, const QString& documentPath,
