@@ -1,5 +1,8 @@
 #include "frmcorvanemain.h"
 
+#include "frmbrowser.h"
+#include "picturebutton.h"
+
 #include "artwork.h"
 #include "fonts.h"
 #include "programstate.h"
@@ -76,6 +79,8 @@ FrmCorvaneMain::FrmCorvaneMain(StartScreenHost* startScreen, QWidget* parent)
     TxtQuery->setEditable(true);
     TxtQuery->setInsertPolicy(QComboBox::NoInsert);
     TxtQuery->setDuplicatesEnabled(true);
+    // No completion from the list: a typed query stays as typed.
+    TxtQuery->setCompleter(nullptr);
     TxtQuery->setGeometry(twipsRect(240, 240, 3500, 405));
     TxtQuery->setFont(mingFont(14.25, true));
     TxtQuery->addItems({QString(), QStringLiteral("條件存取"), QStringLiteral("條件清除")});
@@ -91,13 +96,13 @@ FrmCorvaneMain::FrmCorvaneMain(StartScreenHost* startScreen, QWidget* parent)
         TxtQuery->setPalette(pal);
         TxtQuery->lineEdit()->setPalette(pal);
     }
-    TxtQuery->installEventFilter(this);
 
-    Command1 = new QPushButton(this);
+    Command1 = new PictureButton(this);
     Command1->setObjectName(QStringLiteral("Command1"));
     Command1->setGeometry(twipsRect(2630, 690, 1080, 480));
-    Command1->setIcon(QIcon(builtInPicture(artwork::SearchButton)));
-    Command1->setIconSize(QSize(67, 28));
+    Command1->setPicture(builtInPicture(artwork::SearchButton));
+    Command1->setDownPicture(Command1->picture());
+    Command1->setCursor(Qt::PointingHandCursor);
     Command1->setToolTip(QStringLiteral("多筆關鍵字搜尋ㄦ -->>結果顯示於內容標題區"));
     Command1->setAccessibleName(QStringLiteral("搜尋"));
     connect(Command1, &QPushButton::clicked, this, &FrmCorvaneMain::onCommand1Clicked);
@@ -289,7 +294,29 @@ void FrmCorvaneMain::queryKeyPress(int keyAscii)
 
 void FrmCorvaneMain::onCommand1Clicked()
 {
-    queryKeyPress(13);
+    static const QString OpenEditor = QStringLiteral("條件存取");
+    static const QString ClearHistory = QStringLiteral("條件清除");
+
+    QueryText = TxtQuery->currentText();
+    if (QueryText != OpenEditor && QueryText != ClearHistory) {
+        // As if Enter had been typed in the box, without a key event: the window key table
+        // does not run, and the search trims the box's text before it searches.
+        queryKeyPress(13);
+        // Only the latest addition is compared, untrimmed; the entry is the trimmed text.
+        if (LastAdded != QueryText) {
+            TxtQuery->addItem(TxtQuery->currentText());
+            LastAdded = QueryText;
+        }
+    } else {
+        TxtQuery->setEditText(QString());
+    }
+    if (QueryText == OpenEditor)
+        FrmBrowser::showSingle();
+    if (QueryText == ClearHistory) {
+        TxtQuery->clear();
+        TxtQuery->addItems({QString(), OpenEditor, ClearHistory});
+        TxtQuery->setEditText(QString());
+    }
 }
 
 int FrmCorvaneMain::virtualKeyCode(int qtKey)

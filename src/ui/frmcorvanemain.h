@@ -10,10 +10,10 @@
 
 class QComboBox;
 class QLabel;
-class QPushButton;
 
 namespace orlemis::ui {
 
+class PictureButton;
 class RecordWebView;
 class ResultGrid;
 class StartScreenHost;
@@ -57,14 +57,15 @@ public:
     QString LastAdded;
 
     QComboBox* TxtQuery;
-    QPushButton* Command1;
+    PictureButton* Command1;
     QLabel* ct;
     ResultGrid* Grd1;
     RecordWebView* LblDesc;
 
 public slots:
-    // The search button. The query history and its command words hook in here; until
-    // then the button searches exactly as Enter in the query box does.
+    // The search button: searches as Enter does and keeps the query history in the query
+    // box's list; the command words "條件存取" and "條件清除" open the condition editor and
+    // reset the history instead.
     void onCommand1Clicked();
 
 protected:

@@ -4,6 +4,7 @@
 #include <search/connstring.h>
 #include <ui/fonts.h>
 #include <ui/frmcorvanemain.h>
+#include <ui/picturebutton.h>
 #include <ui/programstate.h>
 #include <ui/recordwebview.h>
 #include <ui/resultgrid.h>
@@ -182,7 +183,8 @@ void FrmCorvaneMainTest::designTimeControls()
     QVERIFY(w.TxtQuery->font().bold());
     QCOMPARE(w.Command1->geometry(), QRect(175, 46, 72, 32));
     QCOMPARE(w.Command1->text(), QString());
-    QCOMPARE(w.Command1->iconSize(), QSize(67, 28));
+    QCOMPARE(w.Command1->picture().size(), QSize(67, 28));
+    QCOMPARE(w.Command1->downPicture().toImage(), w.Command1->picture().toImage());
     QCOMPARE(w.Command1->toolTip(), QStringLiteral("多筆關鍵字搜尋ㄦ -->>結果顯示於內容標題區"));
     QCOMPARE(w.ct->text(), QStringLiteral("第100000筆"));
     QCOMPARE(w.ct->geometry(), QRect(16, 49, 113, 25));
