@@ -250,9 +250,43 @@ void LikeScanner::markRange(const Catalogue& catalogue, std::size_t first, std::
 void LikeScanner::markRecords(const Catalogue& catalogue, std::size_t first, std::size_t last, std::uint8_t* hits,
                               int threads) const
 {
+    markRecordsTogether({this}, {hits}, catalogue, first, last, threads);
+}
+
+namespace {
+
+void markGroups(const std::vector<const LikeScanner*>& scanners, const std::vector<std::uint8_t*>& hits,
+                const Catalogue& catalogue, std::size_t first, std::size_t last,
+                void (*mark)(const LikeScanner&, const Catalogue&, std::size_t, std::size_t, std::uint8_t*))
+{
+    constexpr std::size_t GroupBytes = std::size_t(256) << 10;
+    std::size_t r = first;
+    while (r < last) {
+        std::size_t end = r;
+        std::size_t bytes = 0;
+        while (end < last && (end == r || bytes < GroupBytes)) {
+            if (const auto v = catalogue.content(end))
+                bytes += v->size() + 1;
+            ++end;
+        }
+        for (std::size_t i = 0; i < scanners.size(); ++i)
+            mark(*scanners[i], catalogue, r, end, hits[i]);
+        r = end;
+    }
+}
+
+}  // namespace
+
+void LikeScanner::markRecordsTogether(const std::vector<const LikeScanner*>& scanners,
+                                      const std::vector<std::uint8_t*>& hits, const Catalogue& catalogue,
+                                      std::size_t first, std::size_t last, int threads)
+{
     last = std::min(last, catalogue.size());
-    if (first >= last)
+    if (first >= last || scanners.empty())
         return;
+    auto mark = [](const LikeScanner& s, const Catalogue& c, std::size_t a, std::size_t b, std::uint8_t* h) {
+        s.markRange(c, a, b, h);
+    };
     // Parts of about equal content bytes, each at least a few megabytes.
     std::size_t total = 0;
     for (std::size_t r = first; r < last; ++r) {
@@ -261,10 +295,6 @@ void LikeScanner::markRecords(const Catalogue& catalogue, std::size_t first, std
     }
     constexpr std::size_t MinPart = std::size_t(4) << 20;
     const std::size_t parts = std::clamp<std::size_t>(total / MinPart, 1, std::size_t(std::max(1, threads)));
-    if (parts == 1) {
-        markRange(catalogue, first, last, hits);
-        return;
-    }
     std::vector<std::size_t> bounds{first};
     std::size_t sum = 0;
     for (std::size_t r = first; r < last && bounds.size() < parts; ++r) {
@@ -277,12 +307,12 @@ void LikeScanner::markRecords(const Catalogue& catalogue, std::size_t first, std
     std::vector<std::thread> workers;
     for (std::size_t i = 1; i + 1 < bounds.size(); ++i) {
         try {
-            workers.emplace_back([&, i] { markRange(catalogue, bounds[i], bounds[i + 1], hits); });
+            workers.emplace_back([&, i] { markGroups(scanners, hits, catalogue, bounds[i], bounds[i + 1], mark); });
         } catch (const std::system_error&) {
-            markRange(catalogue, bounds[i], bounds[i + 1], hits);
+            markGroups(scanners, hits, catalogue, bounds[i], bounds[i + 1], mark);
         }
     }
-    markRange(catalogue, bounds[0], bounds[1], hits);
+    markGroups(scanners, hits, catalogue, bounds[0], bounds[1], mark);
     for (std::thread& t : workers)
         t.join();
 }

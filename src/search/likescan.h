@@ -42,6 +42,12 @@ public:
     void markRecords(const Catalogue& catalogue, std::size_t first, std::size_t last, std::uint8_t* hits,
                      int threads) const;
 
+    // markRecords for several patterns in one pass: the records are taken in groups of a
+    // few hundred kilobytes, and every pattern tests a group while it is still in cache.
+    static void markRecordsTogether(const std::vector<const LikeScanner*>& scanners,
+                                    const std::vector<std::uint8_t*>& hits, const Catalogue& catalogue,
+                                    std::size_t first, std::size_t last, int threads);
+
 private:
     bool filteredMatch(std::string_view text) const;
     void markRange(const Catalogue& catalogue, std::size_t first, std::size_t last, std::uint8_t* hits) const;

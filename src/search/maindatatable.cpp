@@ -165,9 +165,26 @@ public:
         if (e.from == NoRecord) {
             e.directBytes += text.size() + 1;
             if (e.directBytes * 32 >= m_catalogue->contentBuffer().size() && record + 1 < m_catalogue->size()) {
-                e.hits.assign(m_catalogue->size(), 0);
-                e.scanner.markRecords(*m_catalogue, record + 1, m_catalogue->size(), e.hits.data(), m_threads);
-                e.from = record + 1;
+                // Every pattern seen so far without answers gets them in the same pass
+                // (the other terms of the statement, as a rule).
+                // At most a few dozen, to bound the memory of the answers.
+                std::vector<const LikeScanner*> scanners;
+                std::vector<std::uint8_t*> hits;
+                std::vector<Entry*> chosen{&e};
+                for (auto& [key, other] : m_entries) {
+                    if (chosen.size() >= MaxTogether)
+                        break;
+                    if (other.get() != &e && other->from == NoRecord)
+                        chosen.push_back(other.get());
+                }
+                for (Entry* other : chosen) {
+                    other->hits.assign(m_catalogue->size(), 0);
+                    other->from = record + 1;
+                    scanners.push_back(&other->scanner);
+                    hits.push_back(other->hits.data());
+                }
+                LikeScanner::markRecordsTogether(scanners, hits, *m_catalogue, record + 1, m_catalogue->size(),
+                                                 m_threads);
             }
         }
         return m;
@@ -175,6 +192,7 @@ public:
 
 private:
     static constexpr std::size_t NoRecord = std::size_t(-1);
+    static constexpr std::size_t MaxTogether = 32;
 
     struct Entry {
         explicit Entry(std::string_view pattern) : scanner(pattern) {}
