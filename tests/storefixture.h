@@ -43,7 +43,8 @@ inline bool writeStoreRows(const QString& folder, const std::vector<StoreRow>& r
     sqlite3* db = nullptr;
     if (sqlite3_open(path.toUtf8().constData(), &db) != SQLITE_OK)
         return false;
-    bool ok = sqlite3_exec(db, schema, nullptr, nullptr, nullptr) == SQLITE_OK;
+    bool ok = sqlite3_exec(db, schema, nullptr, nullptr, nullptr) == SQLITE_OK
+              && sqlite3_exec(db, "begin", nullptr, nullptr, nullptr) == SQLITE_OK;
     sqlite3_stmt* stmt = nullptr;
     ok = ok && (rows.empty() || sqlite3_prepare_v2(db, "insert into maindata(subject, htm, content, date) values(?,?,?,?)", -1, &stmt,
                                                       nullptr) == SQLITE_OK);
@@ -63,6 +64,7 @@ inline bool writeStoreRows(const QString& folder, const std::vector<StoreRow>& r
         sqlite3_reset(stmt);
     }
     sqlite3_finalize(stmt);
+    ok = ok && sqlite3_exec(db, "commit", nullptr, nullptr, nullptr) == SQLITE_OK;
     sqlite3_close(db);
     return ok;
 }
