@@ -1,6 +1,6 @@
 // The command line as a user runs it: output, exit status, and the query as one argument.
 
-#include "../search/teststore.h"
+#include "../storefixture.h"
 
 #include <QProcess>
 #include <QTemporaryDir>
@@ -34,7 +34,7 @@ CliTest::Run CliTest::run(const QStringList& args)
 
 void CliTest::initTestCase()
 {
-    QVERIFY(orlemis::testing::writeStore(m_dir.path() + "/store", {
+    QVERIFY(orlemis::testing::writeStoreRows(m_dir.path() + "/store", {
                                                                       {"甲", "a\\x.htm", "發熱頭痛", "2020-01-01 00:00:00"},
                                                                       {"乙", "b.htm", "發熱", "2021-01-01 00:00:00"},
                                                                   }));

@@ -1,7 +1,7 @@
 // The same statements over an Access store and its twin in our own format give the same
 // rows: one engine runs both, fed by either reader.
 
-#include "teststore.h"
+#include "../storefixture.h"
 
 #include <search/accessreader.h>
 #include <search/connstring.h>
@@ -79,7 +79,7 @@ void AccessTwinTest::sameRows()
         // Rows that read alike cannot be told apart in a result: their date is not checked.
         dateOf[key] = dateOf.count(key) ? QString("?") : twin.back().date.value_or("");
     }
-    QVERIFY(orlemis::testing::writeStore(sqliteFolder, twin));
+    QVERIFY(orlemis::testing::writeStoreRows(sqliteFolder, twin));
 
     const QStringList queries = {"",  "中",    "臺灣 山", "+abc 𠀋", "a_c", "[!a]bc", "-",         "+",
                                  "'", "ASCII", "%",       "山  脈",  "𠀋",  "x y z",  "+無此 U+4E00"};
