@@ -6,3 +6,6 @@ bash "$root/scripts/install-deps.sh"
 bash "$root/scripts/build.sh"
 cd "${ORLEMIS_BUILD_DIR:-$root/build}"
 ctest --output-on-failure -j"$(nproc)"
+
+# The Debian package, installed into a scratch root and run as an ordinary user.
+bash "$root/scripts/test-package.sh"
