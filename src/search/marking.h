@@ -8,7 +8,10 @@
 //   recordKeywords("mod3", " -發熱 ") -> "發熱"     recordKeywords("mod1", " 發熱 ") -> "發熱"
 
 #include <QString>
+#include <QByteArray>
 #include <QStringList>
+
+#include <optional>
 
 namespace orlemis::search {
 
@@ -31,5 +34,12 @@ QString markedForm(const QString& keyword);
 // keywords left it; occurrences do not overlap and inserted text is not scanned again by
 // the same keyword. Exact comparison on code units; an empty keyword changes nothing.
 QString markKeywords(const QString& text, const QStringList& keywords);
+
+// The same marking done on a document's bytes in code page 950, without decoding it:
+// encode(markKeywords(decode(bytes), keywords)) == markKeywordsInCodePage(bytes, keywords).
+// A keyword matches only where a character of the document starts and ends, exactly as
+// on the decoded text. Returns nothing for a keyword this cannot decide on bytes (one that
+// holds an escape of an undecodable byte); the caller then marks the decoded text.
+std::optional<QByteArray> markKeywordsInCodePage(const QByteArray& bytes, const QStringList& keywords);
 
 }  // namespace orlemis::search

@@ -82,8 +82,10 @@ ViewFileReport markToViewFile(const QString& programFolder, const QString& viewF
             report.scratchFolderFailed = true;
     }
 
-    // Read the whole document; the working text stays empty when that fails.
-    QString working;
+    // Read the whole document; the working text stays empty when that fails. The keywords
+    // are marked on the document's bytes where that gives the same result as on its
+    // decoded text, which spares decoding and encoding a large document.
+    QByteArray working;
     report.documentFile = documentFilePath(programFolder, documentPath);
     {
         QFile doc(report.documentFile);
@@ -91,14 +93,15 @@ ViewFileReport markToViewFile(const QString& programFolder, const QString& viewF
             report.readFailed = true;
         } else {
             const QByteArray bytes = doc.readAll();
-            if (doc.error() != QFileDevice::NoError)
+            if (doc.error() != QFileDevice::NoError) {
                 report.readFailed = true;
-            else
-                working = codepage::decode(bytes);
+            } else if (std::optional<QByteArray> marked = markKeywordsInCodePage(bytes, keywords)) {
+                working = std::move(*marked);
+            } else {
+                working = codepage::encode(markKeywords(codepage::decode(bytes), keywords)).bytes;
+            }
         }
     }
-
-    working = markKeywords(working, keywords);
 
     if (existsNormalFile(viewFile) && !QFile::remove(viewFile))
         report.deleteFailed = true;
@@ -115,9 +118,8 @@ ViewFileReport markToViewFile(const QString& programFolder, const QString& viewF
         if (!QFileInfo(viewFile).isFile() || !out.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::ExistingOnly)) {
             report.writeFailed = true;
         } else {
-            const codepage::Encoded encoded = codepage::encode(working);
-            const qint64 written = out.write(encoded.bytes);
-            if (written != encoded.bytes.size() || !out.flush())
+            const qint64 written = out.write(working);
+            if (written != working.size() || !out.flush())
                 report.writeFailed = true;
             else
                 report.bytesWritten = written;

@@ -1,7 +1,9 @@
+#include <search/codepage.h>
 #include <search/marking.h>
 #include <search/querybuilder.h>
 
 #include <QElapsedTimer>
+#include <QRandomGenerator>
 #include <QTest>
 
 using namespace orlemis::search;
@@ -18,6 +20,7 @@ private slots:
     void recordKeywords_data();
     void recordKeywords();
     void largeDocumentIsLinear();
+    void bytePathAgreesWithDecodedPath();
 };
 
 void MarkingTest::marks_data()
@@ -52,6 +55,41 @@ void MarkingTest::marks()
     QFETCH(QString, keywords);
     QFETCH(QString, expected);
     QCOMPARE(markKeywords(text, splitKeywords(keywords)), expected);
+    // The same marking on the document's bytes in the code page, for texts that are what
+    // their bytes decode to.
+    const QByteArray document = codepage::encode(text).bytes;
+    if (codepage::decode(document) != text)
+        return;
+    const auto bytes = markKeywordsInCodePage(document, splitKeywords(keywords));
+    QVERIFY(bytes.has_value());
+    QCOMPARE(*bytes, codepage::encode(expected).bytes);
+}
+
+void MarkingTest::bytePathAgreesWithDecodedPath()
+{
+    // Documents made of pieces that trip a byte search: 功 (A5 5C) ends in the byte of "\",
+    // 么 (A4 5E) in "^", a lone lead byte, a two-byte code whose second byte starts another.
+    const QList<QByteArray> pieces = {"\xA5\x5C", "\\", "\xA4\x5E", "^", "\xA4\xA4", "\xA4", "<p>", "a", "A",
+                                      "\xA4\xA4\xA4", "\x80", "\xFF", "\xC2\xE5", "\xE5\xC2", " "};
+    const QStringList pool = {"\\", "^", "中", "中中", "功", "a", "p", "<p>", "醫", "\\^", "color", "font", "简",
+                              "A", ""};
+    QRandomGenerator rng(7);
+    for (int round = 0; round < 3000; ++round) {
+        QByteArray doc;
+        const int n = int(rng.bounded(0, 40));
+        for (int i = 0; i < n; ++i)
+            doc += pieces[int(rng.bounded(pieces.size()))];
+        QStringList keywords;
+        const int k = int(rng.bounded(1, 4));
+        for (int i = 0; i < k; ++i)
+            keywords << pool[int(rng.bounded(pool.size()))];
+        const QByteArray expected = codepage::encode(markKeywords(codepage::decode(doc), keywords)).bytes;
+        const auto got = markKeywordsInCodePage(doc, keywords);
+        QVERIFY(got.has_value());
+        QVERIFY2(*got == expected, qPrintable(QString::fromLatin1(doc.toHex(' ')) + " / " + keywords.join('|')));
+    }
+    // A keyword holding an escape is left to the decoded path.
+    QVERIFY(!markKeywordsInCodePage("\xA4", {QString(QChar(0xDCA4))}).has_value());
 }
 
 void MarkingTest::recordKeywords_data()
