@@ -4,8 +4,10 @@
 // starting with "#" are skipped), over N rounds with the methods interleaved in one process:
 //   a  our search as the program runs it: query text -> rows ready for the grid
 //      (runSearch: connection, statement, rows), the store's rows already loaded;
-//   b  the same translated statement on stock SQLite, its built-in like, over a plain
-//      table in memory holding the same rows;
+//   b  the same translated statement on stock SQLite, its built-in like, over the store's
+//      own database file (a store in our SQLite format), pages cached by the system after
+//      the first round; this is what running SQLite over jst.mdb directly costs;
+//   m  the same on stock SQLite over a plain table in memory holding the same rows;
 //   c  one pass over all content bytes: memchr for a byte that does not occur (the floor).
 // and prints the medians, a/b, a/c, the row counts of a and b, and geometric means. Also
 // the first open of the store, the listing of every record, and the record view of the
@@ -23,6 +25,7 @@
 #include <search/resultrows.h>
 #include <search/searchrun.h>
 #include <search/storefile.h>
+#include <search/viewfile.h>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -92,9 +95,17 @@ RowList rowList(const search::ResultRows* rows)
     return list;
 }
 
-// Stock SQLite: the catalogue's rows copied into a plain table in memory.
+// Stock SQLite: the store's own file, or the catalogue's rows copied into a plain table
+// in memory.
 class StockDb {
 public:
+    explicit StockDb(const QString& databaseFile)
+    {
+        const QByteArray path = databaseFile.toUtf8();
+        if (sqlite3_open_v2(path.constData(), &m_db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
+            fail(QStringLiteral("cannot open ") + databaseFile);
+    }
+
     explicit StockDb(const search::Catalogue& cat)
     {
         if (sqlite3_open(":memory:", &m_db) != SQLITE_OK)
@@ -171,7 +182,7 @@ struct Query {
     search::BuiltQuery built;
     std::string sql;
     bool comparable = true;
-    std::vector<double> a, b, c;
+    std::vector<double> a, b, m, c;
     std::size_t rowsA = 0, rowsB = 0;
     bool same = true;  // identical rows, in the same order
 };
@@ -238,10 +249,18 @@ int main(int argc, char** argv)
     out(QStringLiteral("first open (read the file into memory): %1 ms").arg(fmt(firstOpenMs, 1)));
 
     t0 = Clock::now();
-    StockDb stock(*cat);
-    out(QStringLiteral("stock engine: plain SQLite table in memory with the same rows, built in %1 ms; "
+    StockDb memoryStock(*cat);
+    out(QStringLiteral("stock engine m: plain SQLite table in memory with the same rows, built in %1 ms; "
                        "built-in like")
             .arg(fmt(msSince(t0), 1)));
+    // b runs over the store's file when the store is in our SQLite format, else over memory.
+    std::unique_ptr<StockDb> fileStock;
+    if (search::detectStoreFormat(first.databasePath()).value() == search::StoreFormat::SQLite)
+        fileStock = std::make_unique<StockDb>(first.databasePath());
+    StockDb& stock = fileStock ? *fileStock : memoryStock;
+    out(fileStock ? QStringLiteral("stock engine b: SQLite over the store's file %1, built-in like")
+                        .arg(first.databasePath())
+                  : QStringLiteral("stock engine b: the store is no SQLite file; b runs in memory like m"));
 
     // The floor: a byte that occurs nowhere in the content.
     int absent = -1;
@@ -294,6 +313,11 @@ int main(int argc, char** argv)
         if (rows)
             *rows = rowList(r.get());
     };
+    auto runM = [&](Query& q) {
+        const auto start = Clock::now();
+        memoryStock.run(q.sql);
+        q.m.push_back(msSince(start));
+    };
 
     // Round 0 warms up and compares the rows; it is not timed.
     for (Query* q : [&] {
@@ -315,41 +339,50 @@ int main(int argc, char** argv)
             case 0:
                 runA(q, true, nullptr);
                 runB(q, true, nullptr);
+                runM(q);
                 q.c.push_back(floorPass());
                 break;
             case 1:
                 runB(q, true, nullptr);
+                runM(q);
                 q.c.push_back(floorPass());
                 runA(q, true, nullptr);
                 break;
             default:
                 q.c.push_back(floorPass());
                 runA(q, true, nullptr);
+                runM(q);
                 runB(q, true, nullptr);
                 break;
             }
         }
         runA(listing, true, nullptr);
         runB(listing, true, nullptr);
+        runM(listing);
         listing.c.push_back(floorPass());
     }
 
-    out(QStringLiteral("\nmedians of %1 rounds, ms (a: our search; b: stock SQLite like; c: memchr floor)").arg(rounds));
-    out(QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9")
+    out(QStringLiteral("\nmedians of %1 rounds, ms (a: our search; b: stock SQLite like over the store file; "
+                       "m: stock SQLite like in memory; c: memchr floor)")
+            .arg(rounds));
+    out(QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9 %10 %11")
             .arg(QStringLiteral("query"), -24)
             .arg(QStringLiteral("rows a"), 7)
             .arg(QStringLiteral("rows b"), 7)
             .arg(QStringLiteral("same"), 5)
             .arg(QStringLiteral("a"), 8)
             .arg(QStringLiteral("b"), 8)
+            .arg(QStringLiteral("m"), 8)
             .arg(QStringLiteral("c"), 7)
             .arg(QStringLiteral("a/b"), 7)
+            .arg(QStringLiteral("a/m"), 7)
             .arg(QStringLiteral("a/c"), 6));
-    double logAB = 0, logAC = 0, worstAC = 0;
+    double logAB = 0, logAM = 0, logAC = 0, worstAC = 0;
     int mismatches = 0;
     for (const Query& q : queries) {
-        const double a = median(q.a), b = median(q.b), c = median(q.c);
+        const double a = median(q.a), b = median(q.b), mem = median(q.m), c = median(q.c);
         logAB += std::log(a / b);
+        logAM += std::log(a / mem);
         logAC += std::log(a / c);
         worstAC = std::max(worstAC, a / c);
         QString same = q.same ? QStringLiteral("yes") : QStringLiteral("NO");
@@ -363,28 +396,32 @@ int main(int argc, char** argv)
         for (QChar ch : label)
             width += ch.unicode() >= 0x1100 ? 2 : 1;
         label += QString(std::max(0, 24 - width), QLatin1Char(' '));
-        out(QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9")
+        out(QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9 %10 %11")
                 .arg(label)
                 .arg(q.rowsA, 7)
                 .arg(q.rowsB, 7)
                 .arg(same, 5)
                 .arg(fmt(a), 8)
                 .arg(fmt(b), 8)
+                .arg(fmt(mem), 8)
                 .arg(fmt(c), 7)
                 .arg(fmt(a / b, 3), 7)
+                .arg(fmt(a / mem, 3), 7)
                 .arg(fmt(a / c, 2), 6));
     }
     const double n = double(std::max<std::size_t>(1, queries.size()));
-    out(QStringLiteral("summary: %1 queries; geometric mean a/b %2 (1/%3), a/c %4; worst a/c %5; "
-                       "row mismatches where both likes agree: %6")
+    out(QStringLiteral("summary: %1 queries; geometric mean a/b %2 (1/%3), a/m %4 (1/%5), a/c %6; worst a/c %7; "
+                       "row mismatches where both likes agree: %8")
             .arg(queries.size())
             .arg(fmt(std::exp(logAB / n), 4))
             .arg(fmt(1 / std::exp(logAB / n), 1))
+            .arg(fmt(std::exp(logAM / n), 4))
+            .arg(fmt(1 / std::exp(logAM / n), 1))
             .arg(fmt(std::exp(logAC / n), 2))
             .arg(fmt(worstAC, 2))
             .arg(mismatches));
-    out(QStringLiteral("listing of every record (mod1): a %1 ms, b %2 ms, %3 rows, same rows: %4")
-            .arg(fmt(median(listing.a)), fmt(median(listing.b)))
+    out(QStringLiteral("listing of every record (mod1): a %1 ms, b %2 ms, m %3 ms, %4 rows, same rows: %5")
+            .arg(fmt(median(listing.a)), fmt(median(listing.b)), fmt(median(listing.m)))
             .arg(listing.rowsA)
             .arg(listing.same ? QStringLiteral("yes") : QStringLiteral("NO")));
 
@@ -427,7 +464,9 @@ int main(int argc, char** argv)
             qint64 written = 0;
             for (int r = 0; r < rounds + 1; ++r) {
                 auto s = Clock::now();
-                written = bench::viewRecord(doc, keywords, view);
+                written = search::markToViewFile(QFileInfo(doc).absolutePath(), view, QFileInfo(doc).fileName(),
+                                                 keywords.join(QLatin1Char(' ')))
+                              .bytesWritten;
                 const double v = msSince(s);
                 s = Clock::now();
                 bench::copyBytes(doc, view);
