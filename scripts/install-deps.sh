@@ -9,7 +9,8 @@ packages=(
   qt6-qpa-plugins qt6-l10n-tools
   libicu-dev libsqlite3-dev libglib2.0-dev mdbtools-dev
   fonts-noto-cjk fcitx5-frontend-qt6 ibus
-  xvfb xauth imagemagick
+  xvfb xauth imagemagick x11-utils
+  dpkg-dev desktop-file-utils appstream
   clang libclang-rt-14-dev
   nodejs npm
 )

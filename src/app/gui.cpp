@@ -22,7 +22,7 @@ int runGui(const QString& programFolder, int argc, char** argv)
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Talvene Orlemis"));
-    QGuiApplication::setDesktopFileName(QStringLiteral("orlemis"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.talvene.Orlemis"));
     program::folder() = programFolder;
     installFontSubstitutes();
     QApplication::setWindowIcon(programIcon());

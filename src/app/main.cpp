@@ -1,12 +1,35 @@
 // The program's entry: a command word runs the search without a window; otherwise the
-// windows start.
+// windows start, beginning with the start screen.
+//
+//   orlemis [--folder DIR]                          the windows
+//   orlemis statement QUERY
+//   orlemis search [--folder DIR] QUERY
+//   orlemis show [--folder DIR] [--row N] [--bytes] QUERY
 
 #include "cli.h"
+#include "showcommand.h"
+
+#ifdef ORLEMIS_WITH_WINDOWS
+#include "gui.h"
+#endif
+
+#include <search/programfolder.h>
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QStringList>
 
 using namespace orlemis::app;
+
+namespace {
+
+const char* const Usage = "用法：orlemis [--folder DIR]\n"
+                          "      orlemis statement QUERY\n"
+                          "      orlemis search [--folder DIR] QUERY\n"
+                          "      orlemis show [--folder DIR] [--row N] [--bytes] QUERY\n";
+
+}  // namespace
 
 int main(int argc, char** argv)
 {
@@ -15,11 +38,39 @@ int main(int argc, char** argv)
         args << QString::fromLocal8Bit(argv[i]);
 
     const QString command = args.isEmpty() ? QString() : args.first();
-    if (command == QLatin1String("statement") || command == QLatin1String("search")) {
+    if (command == QLatin1String("statement") || command == QLatin1String("search")
+        || command == QLatin1String("show")) {
         QCoreApplication app(argc, argv);
         const QStringList rest = args.mid(1);
-        return command == QLatin1String("statement") ? runStatementCommand(rest) : runSearchCommand(rest);
+        if (command == QLatin1String("statement"))
+            return runStatementCommand(rest);
+        if (command == QLatin1String("search"))
+            return runSearchCommand(rest);
+        return runShowCommand(rest);
     }
-    printErr(QStringLiteral("用法：orlemis statement QUERY | orlemis search [--folder DIR] QUERY\n"));
+    if (command == QLatin1String("--help") || command == QLatin1String("-h")) {
+        printOut(QString::fromUtf8(Usage));
+        return 0;
+    }
+
+#ifdef ORLEMIS_WITH_WINDOWS
+    // The windows: no arguments, or only --folder DIR.
+    if (args.isEmpty() || (args.size() == 2 && command == QLatin1String("--folder"))) {
+        QString folder;
+        if (args.size() == 2) {
+            folder = QDir(args[1]).absolutePath();
+            if (!QFileInfo(folder).isDir()) {
+                printErr(QStringLiteral("找不到程式資料夾：%1\n").arg(folder));
+                return ExitUsage;
+            }
+        } else {
+            // The folder of the executable; an application object is needed to ask.
+            QCoreApplication probe(argc, argv);
+            folder = orlemis::search::executableFolder();
+        }
+        return runGui(folder, argc, argv);
+    }
+#endif
+    printErr(QString::fromUtf8(Usage));
     return ExitUsage;
 }

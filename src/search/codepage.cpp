@@ -139,6 +139,14 @@ QString decode(QByteArrayView bytes)
     return out;
 }
 
+int characterLength(QByteArrayView bytes, qsizetype at)
+{
+    const auto b = static_cast<unsigned char>(bytes[at]);
+    if (b < 0x80 || at + 1 >= bytes.size())
+        return 1;
+    return tables().pair[(b << 8) | static_cast<unsigned char>(bytes[at + 1])] != 0 ? 2 : 1;
+}
+
 Encoded encode(QStringView text)
 {
     const Tables& t = tables();

@@ -26,6 +26,10 @@ struct Encoded {
 };
 Encoded encode(QStringView text);
 
+// How many bytes the character starting at bytes[at] takes as decode() reads it: 2 for a
+// two-byte code (a valid one, or one decode() carries as two escapes), else 1.
+int characterLength(QByteArrayView bytes, qsizetype at);
+
 // The byte an escape stands for, or -1 when c is no escape.
 inline int escapedByte(char16_t c)
 {

@@ -184,24 +184,93 @@ JetPattern::JetPattern(std::string_view pattern)
             m_plainInfix = std::move(literal);
         }
     }
+
+    Run run;
+    std::size_t runStart = 0;
+    auto endRun = [&] {
+        if (!run.bytes.empty() && (!m_requiredRun || run.bytes.size() > m_requiredRun->bytes.size())) {
+            m_requiredRun = run;
+            m_runFollowsLeadingRun = runStart == 1 && m_tokens.front().kind == Token::Kind::AnyRun;
+        }
+        run = Run();
+    };
+    for (std::size_t k = 0; k < m_tokens.size(); ++k) {
+        const Token& t = m_tokens[k];
+        const bool exact = t.kind == Token::Kind::Char && !isCaseInsensitiveLetter(t.ch)
+                           && !(t.ch >= 0xDC00 && t.ch <= 0xDCFF);
+        const bool asciiLetter = t.kind == Token::Kind::Char && t.ch < 0x80 && isCaseInsensitiveLetter(t.ch)
+                                 && t.ch != 's';
+        if (!exact && !asciiLetter) {
+            endRun();
+            continue;
+        }
+        if (run.bytes.empty())
+            runStart = k;
+        appendUtf8(run.bytes, t.ch);
+        run.foldAscii = run.foldAscii || asciiLetter;
+    }
+    endRun();
 }
+
+namespace {
+
+// nextCodePoint with the common cases (ASCII, a whole three-byte character) inline.
+inline char32_t decodeNext(std::string_view text, std::size_t& pos)
+{
+    const auto* s = reinterpret_cast<const unsigned char*>(text.data());
+    const unsigned char b = s[pos];
+    if (b < 0x80) {
+        ++pos;
+        return b;
+    }
+    if ((b & 0xF0) == 0xE0 && pos + 2 < text.size()) {
+        const unsigned char c1 = s[pos + 1];
+        const unsigned char c2 = s[pos + 2];
+        if ((c1 & 0xC0) == 0x80 && (c2 & 0xC0) == 0x80) {
+            const char32_t cp = (char32_t(b & 0x0F) << 12) | (char32_t(c1 & 0x3F) << 6) | (c2 & 0x3F);
+            if (cp >= 0x800 && (cp < 0xD800 || cp > 0xDFFF)) {
+                pos += 3;
+                return cp;
+            }
+        }
+    }
+    return nextCodePoint(text, pos);
+}
+
+inline char32_t foldFast(char32_t c)
+{
+    if (c < 0x80)
+        return (c >= 'A' && c <= 'Z') ? c + 32 : c;
+    if (c < 0xC0 || c > 0x24F)
+        return c;
+    return jetFold(c);
+}
+
+}  // namespace
 
 bool JetPattern::matches(std::string_view text) const
 {
+    return matchTokens(text, 0);
+}
+
+bool JetPattern::matchTokens(std::string_view text, std::size_t firstToken) const
+{
     const std::size_t m = m_tokens.size();
-    std::size_t i = 0;  // byte position in text
-    std::size_t j = 0;  // token
+    std::size_t i = 0;           // byte position in text
+    std::size_t j = firstToken;  // token
     std::size_t starToken = SIZE_MAX;
     std::size_t starMark = 0;
     while (i < text.size()) {
         if (j < m && m_tokens[j].kind == Token::Kind::AnyRun) {
             starToken = j++;
             starMark = i;
+            if (j == m)
+                return true;  // a final % takes the rest of the text
             continue;
         }
         if (j < m) {
             std::size_t next = i;
-            const char32_t c = jetFold(nextCodePoint(text, next));
+            const char32_t c = foldFast(decodeNext(text, next));
             if (m_tokens[j].matches(c)) {
                 i = next;
                 ++j;
@@ -212,7 +281,7 @@ bool JetPattern::matches(std::string_view text) const
             return false;
         // Let the last % take one more character and try again from there.
         j = starToken + 1;
-        nextCodePoint(text, starMark);
+        decodeNext(text, starMark);
         i = starMark;
     }
     while (j < m && m_tokens[j].kind == Token::Kind::AnyRun)

@@ -32,6 +32,25 @@ public:
     // character), which allows a plain byte search. Empty literal: every text matches.
     const std::optional<std::string>& plainInfix() const { return m_plainInfix; }
 
+    // The longest run of characters that every matching text holds as they are, in UTF-8:
+    // characters compared exactly, and ASCII letters (given in lower case, foldAscii set)
+    // which match either case. The letter s is left out, as the long s U+017F also folds
+    // to it. Empty when the pattern has no such run.
+    struct Run {
+        std::string bytes;
+        bool foldAscii = false;
+    };
+    const std::optional<Run>& requiredRun() const { return m_requiredRun; }
+    // True when the pattern is % followed by the required run: a text then matches exactly
+    // when, at some occurrence of the run, matchesAfterLeadingRun(text, position) holds.
+    bool runFollowsLeadingRun() const { return m_runFollowsLeadingRun; }
+    // The pattern without its leading %, matched against the text from byte `from` on
+    // (a character boundary) to its end.
+    bool matchesAfterLeadingRun(std::string_view text, std::size_t from) const
+    {
+        return matchTokens(text.substr(from), 1);
+    }
+
 private:
     struct Token {
         enum class Kind { AnyRun, AnyOne, Char, Class };
@@ -44,6 +63,10 @@ private:
     };
     std::vector<Token> m_tokens;
     std::optional<std::string> m_plainInfix;
+    std::optional<Run> m_requiredRun;
+    bool m_runFollowsLeadingRun = false;
+
+    bool matchTokens(std::string_view text, std::size_t firstToken) const;
 };
 
 // Case folding used by the matcher: Latin letters to lower case, anything else unchanged.

@@ -5,8 +5,13 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <functional>
 #include <memory>
+#include <thread>
+#include <vector>
 #include <new>
 #include <string>
 #include <unordered_map>
@@ -130,34 +135,165 @@ sqlite3_module makeModule()
 
 const sqlite3_module Module = makeModule();
 
-// The compiled patterns of one connection, by pattern text. (The engine's own per-call
-// auxiliary data is a list searched linearly, which grows quadratic with thousands of
-// keywords in one statement.)
-using PatternCache = std::unordered_map<std::string, std::unique_ptr<JetPattern>>;
+// The like function's state on one connection: every pattern compiled once, and for the
+// patterns that a scan tests on many records, their answers for the whole catalogue.
+//
+// The content handed to like() by a scan of maindata points into the catalogue's content
+// buffer, which tells the record. A pattern is first tested record by record; once the
+// records tested so far add up to a share of the content, the remaining records are tested
+// at once, by a byte search over the contiguous buffer split across threads, and later
+// calls are answered from the result. Any other text (not from the buffer, or not a whole
+// record's content) is tested directly.
+class LikeState {
+public:
+    explicit LikeState(std::shared_ptr<const Catalogue> catalogue)
+        : m_catalogue(std::move(catalogue))
+    {
+        const unsigned hc = std::thread::hardware_concurrency();
+        m_threads = int(std::clamp(hc, 1u, 4u));
+    }
 
-void deletePatternCache(void* p) { delete static_cast<PatternCache*>(p); }
+    bool matches(std::string_view pattern, std::string_view text)
+    {
+        Entry& e = entry(pattern);
+        const std::size_t record = recordOf(text);
+        if (record == NoRecord)
+            return e.scanner.matches(text);
+        if (e.from != NoRecord && record >= e.from)
+            return e.hits[record] != 0;
+        const bool m = e.scanner.matches(text);
+        if (e.from == NoRecord) {
+            e.directBytes += text.size() + 1;
+            if (e.directBytes * 32 >= m_catalogue->contentBuffer().size() && record + 1 < m_catalogue->size()) {
+                // Every pattern seen so far without answers gets them in the same pass
+                // (the other terms of the statement, as a rule).
+                // At most a few dozen, to bound the memory of the answers.
+                std::vector<const LikeScanner*> scanners;
+                std::vector<std::uint8_t*> hits;
+                std::vector<Entry*> chosen{&e};
+                for (auto& [key, other] : m_entries) {
+                    if (chosen.size() >= MaxTogether)
+                        break;
+                    if (other.get() != &e && other->from == NoRecord)
+                        chosen.push_back(other.get());
+                }
+                for (Entry* other : chosen) {
+                    other->hits.assign(m_catalogue->size(), 0);
+                    other->from = record + 1;
+                    scanners.push_back(&other->scanner);
+                    hits.push_back(other->hits.data());
+                }
+                LikeScanner::markRecordsTogether(scanners, hits, *m_catalogue, record + 1, m_catalogue->size(),
+                                                 m_threads);
+            }
+        }
+        return m;
+    }
+
+private:
+    static constexpr std::size_t NoRecord = std::size_t(-1);
+    static constexpr std::size_t MaxTogether = 32;
+
+    struct Entry {
+        explicit Entry(std::string_view pattern) : scanner(pattern) {}
+        LikeScanner scanner;
+        std::vector<std::uint8_t> hits;  // one a record, valid from record `from` on
+        std::size_t from = NoRecord;
+        std::uint64_t directBytes = 0;
+    };
+
+    struct Hash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
+    };
+
+    Entry& entry(std::string_view pattern)
+    {
+        auto it = m_entries.find(pattern);
+        if (it == m_entries.end())
+            it = m_entries.emplace(std::string(pattern), std::make_unique<Entry>(pattern)).first;
+        return *it->second;
+    }
+
+    // The record whose whole content `text` is, or NoRecord.
+    std::size_t recordOf(std::string_view text)
+    {
+        const std::string_view buffer = m_catalogue->contentBuffer();
+        const auto* p = text.data();
+        if (buffer.empty() || p < buffer.data() || p >= buffer.data() + buffer.size())
+            return NoRecord;
+        if (m_starts.empty()) {
+            // The records with content, by where it starts (the buffer holds them in order).
+            for (std::size_t r = 0; r < m_catalogue->size(); ++r) {
+                if (m_catalogue->content(r)) {
+                    m_starts.push_back(m_catalogue->contentOffset(r));
+                    m_records.push_back(r);
+                }
+            }
+        }
+        const std::uint64_t offset = std::uint64_t(p - buffer.data());
+        std::size_t i = m_hint;
+        if (!(i < m_starts.size() && m_starts[i] == offset)) {
+            if (i + 1 < m_starts.size() && m_starts[i + 1] == offset)
+                ++i;
+            else
+                i = std::size_t(std::lower_bound(m_starts.begin(), m_starts.end(), offset) - m_starts.begin());
+        }
+        if (i >= m_starts.size() || m_starts[i] != offset)
+            return NoRecord;
+        m_hint = i;
+        const std::size_t record = m_records[i];
+        if (m_catalogue->content(record)->size() != text.size())
+            return NoRecord;
+        return record;
+    }
+
+    std::shared_ptr<const Catalogue> m_catalogue;
+    int m_threads = 1;
+    std::unordered_map<std::string, std::unique_ptr<Entry>, Hash, std::equal_to<>> m_entries;
+    std::vector<std::uint64_t> m_starts;
+    std::vector<std::size_t> m_records;
+    std::size_t m_hint = 0;
+};
+
+void deleteLikeState(void* p) { delete static_cast<LikeState*>(p); }
+
+// A text argument without a copy: the blob accessor hands out the text's own bytes, where
+// the text accessor would first copy a text that has no terminating NUL of its own.
+std::string_view textArgument(sqlite3_value* v)
+{
+    const auto* p = static_cast<const char*>(sqlite3_value_blob(v));
+    return std::string_view(p ? p : "", p ? std::size_t(sqlite3_value_bytes(v)) : 0);
+}
 
 // like(pattern, text)
 void likeFunction(sqlite3_context* ctx, int, sqlite3_value** argv)
 {
-    if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL)
+    const int patternType = sqlite3_value_type(argv[0]);
+    const int textType = sqlite3_value_type(argv[1]);
+    if (patternType == SQLITE_NULL || textType == SQLITE_NULL)
         return;  // NULL: no match
-    auto* cache = static_cast<PatternCache*>(sqlite3_user_data(ctx));
-    const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
-    const std::string key(p ? p : "", std::size_t(sqlite3_value_bytes(argv[0])));
-    const JetPattern* pattern = nullptr;
+    auto* state = static_cast<LikeState*>(sqlite3_user_data(ctx));
     try {
-        auto& slot = (*cache)[key];
-        if (!slot)
-            slot = std::make_unique<JetPattern>(key);
-        pattern = slot.get();
+        // Text values are read as they are; numbers and blobs as their text.
+        std::string_view pattern;
+        if (patternType == SQLITE_TEXT) {
+            pattern = textArgument(argv[0]);
+        } else {
+            const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
+            pattern = std::string_view(p ? p : "", std::size_t(sqlite3_value_bytes(argv[0])));
+        }
+        std::string_view text;
+        if (textType == SQLITE_TEXT) {
+            text = textArgument(argv[1]);
+        } else {
+            const auto* t = reinterpret_cast<const char*>(sqlite3_value_text(argv[1]));
+            text = std::string_view(t ? t : "", std::size_t(sqlite3_value_bytes(argv[1])));
+        }
+        sqlite3_result_int(ctx, state->matches(pattern, text) ? 1 : 0);
     } catch (const std::bad_alloc&) {
         sqlite3_result_error_nomem(ctx);
-        return;
     }
-    const auto* t = reinterpret_cast<const char*>(sqlite3_value_text(argv[1]));
-    const std::string_view text(t ? t : "", std::size_t(sqlite3_value_bytes(argv[1])));
-    sqlite3_result_int(ctx, likeMatches(*pattern, text) ? 1 : 0);
 }
 
 void deleteCatalogueHolder(void* p) { delete static_cast<std::shared_ptr<const Catalogue>*>(p); }
@@ -172,11 +308,11 @@ int registerMaindataTable(sqlite3* db, std::shared_ptr<const Catalogue> catalogu
     int rc = sqlite3_create_module_v2(db, "orlemis_maindata", &Module, holder, deleteCatalogueHolder);
     if (rc != SQLITE_OK)
         return rc;
-    auto* patterns = new (std::nothrow) PatternCache;
-    if (!patterns)
+    auto* likeState = new (std::nothrow) LikeState(*holder);
+    if (!likeState)
         return SQLITE_NOMEM;
-    rc = sqlite3_create_function_v2(db, "like", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, patterns, likeFunction,
-                                    nullptr, nullptr, deletePatternCache);
+    rc = sqlite3_create_function_v2(db, "like", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, likeState, likeFunction,
+                                    nullptr, nullptr, deleteLikeState);
     if (rc != SQLITE_OK)
         return rc;
     return sqlite3_exec(db, "create virtual table maindata using orlemis_maindata", nullptr, nullptr, nullptr);

@@ -1,4 +1,4 @@
-#include "teststore.h"
+#include "../storefixture.h"
 
 #include <search/connection.h>
 #include <search/connstring.h>
@@ -37,7 +37,7 @@ private:
 void ConnectionTest::init()
 {
     clearCatalogueCache();
-    QVERIFY(orlemis::testing::writeStore(
+    QVERIFY(orlemis::testing::writeStoreRows(
         folder(), {
                       {"甲", "docs\\a.htm", "病人發熱頭痛，惡寒。", "2020-05-01 08:00:00"},
                       {"乙", "docs\\b.htm", "Fever and HEADACHE; it's 5% [x]", "2021-01-01 00:00:00"},
@@ -143,16 +143,16 @@ void ConnectionTest::storeFailures()
     } else if (setup == "folder") {
         QDir().mkpath(db);
     } else if (setup == "truncated") {
-        QVERIFY(orlemis::testing::writeStore(f, {{"a", "a", QString(20000, 'x'), "2020"}}));
+        QVERIFY(orlemis::testing::writeStoreRows(f, {{"a", "a", QString(20000, 'x'), "2020"}}));
         QFile file(db);
         QVERIFY(file.open(QIODevice::ReadWrite));
         file.resize(5000);
     } else if (setup == "notable") {
-        QVERIFY(orlemis::testing::writeStore(f, {}, "create table other(x)"));
+        QVERIFY(orlemis::testing::writeStoreRows(f, {}, "create table other(x)"));
     } else if (setup == "nocolumn") {
-        QVERIFY(orlemis::testing::writeStore(f, {}, "create table maindata(subject, htm, body, date)"));
+        QVERIFY(orlemis::testing::writeStoreRows(f, {}, "create table maindata(subject, htm, body, date)"));
     } else if (setup == "emptytable") {
-        QVERIFY(orlemis::testing::writeStore(f, {}));
+        QVERIFY(orlemis::testing::writeStoreRows(f, {}));
     }
     const SearchOutcome outcome = runSearch(buildConnString(f), buildQuery(""));
     if (setup == "emptytable") {
@@ -172,7 +172,7 @@ void ConnectionTest::reusesRowsUntilTheFileChanges()
     QVERIFY(first.ok());
     QCOMPARE(loadCatalogue(db).value().get(), first.value().get());
 
-    QVERIFY(orlemis::testing::writeStore(folder(), {{"新", "n.htm", "發熱", "2030-01-01 00:00:00"}}));
+    QVERIFY(orlemis::testing::writeStoreRows(folder(), {{"新", "n.htm", "發熱", "2030-01-01 00:00:00"}}));
     QFile(db).setFileTime(QDateTime::currentDateTime().addSecs(5), QFileDevice::FileModificationTime);
     const auto second = loadCatalogue(db);
     QVERIFY(second.ok());
@@ -183,7 +183,7 @@ void ConnectionTest::reusesRowsUntilTheFileChanges()
 void ConnectionTest::folderWithSemicolonAndBlanks()
 {
     const QString odd = m_dir.path() + "/a;b \"c\" 醫";
-    QVERIFY(orlemis::testing::writeStore(odd, {{"甲", "a.htm", "發熱", "2020-01-01 00:00:00"}}));
+    QVERIFY(orlemis::testing::writeStoreRows(odd, {{"甲", "a.htm", "發熱", "2020-01-01 00:00:00"}}));
     const SearchOutcome outcome = runSearch(buildConnString(odd), buildQuery("發熱"));
     QCOMPARE(int(outcome.kind), int(SearchOutcome::Kind::Rows));
     QCOMPARE(buildConnString("/x y/醫"),

@@ -1,0 +1,101 @@
+#include "showcommand.h"
+
+#include "cli.h"
+
+#include <search/codepage.h>
+#include <search/connstring.h>
+#include <search/marking.h>
+#include <search/programfolder.h>
+#include <search/querybuilder.h>
+#include <search/searchrun.h>
+#include <search/viewfile.h>
+
+#include <QFile>
+#include <QFileInfo>
+#include <QTextStream>
+
+
+namespace {
+
+int usage(QTextStream& err, const QString& why)
+{
+    err << why << "\n"
+        << "用法：orlemis show [--folder 資料夾] [--row 列號] [--bytes] 查詢文字\n";
+    return 64;
+}
+
+}  // namespace
+
+int runShowCommand(const QStringList& args)
+{
+    QFile out;
+    QFile err;
+    if (!out.open(stdout, QIODevice::WriteOnly) || !err.open(stderr, QIODevice::WriteOnly))
+        return 2;
+    return runShowCommand(args, out, err);
+}
+
+int runShowCommand(const QStringList& args, QIODevice& outDevice, QIODevice& errDevice)
+{
+    using namespace orlemis::search;
+    QTextStream err(&errDevice);
+    const std::optional<orlemis::app::CommandLine> line =
+        orlemis::app::parseCommandLine(args, {QStringLiteral("--bytes")}, {QStringLiteral("--row")});
+    if (!line)
+        return usage(err, QStringLiteral("參數不正確。"));
+    const QString& folder = line->folder;
+    const QString& query = line->query;
+    const bool rawBytes = line->options.contains(QStringLiteral("--bytes"));
+    qlonglong row = 1;
+    if (const qsizetype at = line->options.indexOf(QStringLiteral("--row")); at >= 0) {
+        bool ok = false;
+        row = line->options.value(at + 1).toLongLong(&ok);
+        if (!ok)
+            return usage(err, QStringLiteral("列號必須是整數：%1").arg(line->options.value(at + 1)));
+    }
+
+    const BuiltQuery built = buildQuery(query);
+    const SearchOutcome outcome = runSearch(buildConnString(folder), built);
+    if (outcome.kind == SearchOutcome::Kind::NoResult) {
+        err << outcome.message << "\n";
+        return 1;
+    }
+    if (outcome.kind == SearchOutcome::Kind::Failed || !outcome.rows) {
+        err << outcome.message << "\n";
+        return 2;
+    }
+    const qlonglong count = qlonglong(outcome.rows->size());
+    if (row < 1 || row > count) {
+        err << QStringLiteral("列號 %1 不在查詢結果之內（共 %2 筆，列號從 1 到 %2）。").arg(row).arg(count) << "\n";
+        return 2;
+    }
+
+    // The window stores the mode key before its record view, and reads the keywords from
+    // the query box, which the search has just trimmed.
+    const QString keywords = recordKeywords(built.modeKey, built.trimmed);
+    const QString documentPath = outcome.rows->htm(std::size_t(row - 1));
+    const QString viewFile = chooseViewFile(folder);
+    const ViewFileReport report = markToViewFile(folder, viewFile, documentPath, keywords);
+    if (!report.ok())
+        err << QStringLiteral("顯示檔 %1：%2").arg(viewFile, report.describe()) << "\n";
+
+    QFile file(viewFile);
+    QByteArray bytes;
+    if (file.open(QIODevice::ReadOnly))
+        bytes = file.readAll();
+    else
+        err << QStringLiteral("無法讀取顯示檔：%1").arg(viewFile) << "\n";
+    err.flush();
+    if (rawBytes) {
+        outDevice.write(bytes);
+    } else {
+        // Bytes that decode to no character are printed as U+FFFD.
+        QString text = codepage::decode(bytes);
+        for (QChar& c : text) {
+            if (codepage::escapedByte(c.unicode()) >= 0)
+                c = QChar::ReplacementCharacter;
+        }
+        outDevice.write(text.toUtf8());
+    }
+    return 0;
+}

@@ -1,0 +1,168 @@
+#include "marking.h"
+
+#include "codepage.h"
+#include "likescan.h"
+#include "querybuilder.h"
+
+#include <string_view>
+
+namespace orlemis::search {
+
+namespace {
+constexpr qsizetype OperatorKeywordLimit = 100;
+const QString OpenTag = QStringLiteral("<font color=red>");
+const QString CloseTag = QStringLiteral("</font>");
+}  // namespace
+
+bool isOperatorMode(const QString& searchMode)
+{
+    return searchMode == QLatin1String("mod3") || searchMode == QLatin1String("mod4");
+}
+
+QString keywordsForPlainMode(const QString& queryBoxText)
+{
+    return trimBlanks(queryBoxText);
+}
+
+QString keywordsForOperatorMode(const QString& queryBoxText)
+{
+    const QString trimmed = trimBlanks(queryBoxText);
+    if (trimmed.size() < 2)
+        return {};
+    return trimmed.mid(1, OperatorKeywordLimit);
+}
+
+QString recordKeywords(const QString& searchMode, const QString& queryBoxText)
+{
+    return isOperatorMode(searchMode) ? keywordsForOperatorMode(queryBoxText) : keywordsForPlainMode(queryBoxText);
+}
+
+QString markedForm(const QString& keyword)
+{
+    return OpenTag + keyword + CloseTag;
+}
+
+namespace {
+
+// One pass of one keyword. Text without an occurrence is returned as it is (shared, no copy).
+QString markOne(const QString& text, const QString& keyword)
+{
+    qsizetype found = text.indexOf(keyword, 0, Qt::CaseSensitive);
+    if (found < 0)
+        return text;
+
+    const QString marked = markedForm(keyword);
+    // Count first so the result is allocated once: the text grows by the tag length per hit.
+    qsizetype hits = 0;
+    for (qsizetype at = found; at >= 0; at = text.indexOf(keyword, at + keyword.size(), Qt::CaseSensitive))
+        ++hits;
+
+    QString out;
+    out.reserve(text.size() + hits * (marked.size() - keyword.size()));
+    qsizetype from = 0;
+    for (qsizetype at = found; at >= 0; at = text.indexOf(keyword, from, Qt::CaseSensitive)) {
+        out.append(QStringView(text).mid(from, at - from));
+        out.append(marked);
+        from = at + keyword.size();
+    }
+    out.append(QStringView(text).mid(from));
+    return out;
+}
+
+}  // namespace
+
+QString markKeywords(const QString& text, const QStringList& keywords)
+{
+    QString working = text;
+    for (const QString& keyword : keywords) {
+        if (keyword.isEmpty())
+            continue;
+        working = markOne(working, keyword);
+    }
+    return working;
+}
+
+}  // namespace orlemis::search
+
+namespace orlemis::search {
+namespace {
+
+// Whether a character of the document starts at `at`, given `known`, a position known to
+// start one at or before it. Bytes below 0x40 are never the second byte of a two-byte
+// code, so the walk starts after the last such byte before `at` when that is later.
+bool startsCharacter(const QByteArray& bytes, qsizetype at, qsizetype& known)
+{
+    if (at == bytes.size())
+        return true;
+    for (qsizetype i = at - 1; i >= known && i >= at - 64; --i) {
+        if (static_cast<unsigned char>(bytes[i]) < 0x40) {
+            known = i + 1;
+            break;
+        }
+    }
+    while (known < at)
+        known += codepage::characterLength(bytes, known);
+    return known == at;
+}
+
+// One pass of one keyword (its bytes) over the document's bytes.
+QByteArray markOneInBytes(const QByteArray& bytes, const QByteArray& keyword, const QByteArray& marked)
+{
+    const std::string_view hay(bytes.constData(), std::size_t(bytes.size()));
+    const std::string_view needle(keyword.constData(), std::size_t(keyword.size()));
+    QByteArray out;
+    qsizetype from = 0;    // copied up to here
+    qsizetype known = 0;   // a character starts here
+    qsizetype search = 0;  // look for the keyword from here
+    while (true) {
+        const std::size_t found = findBytes(hay.substr(std::size_t(search)), needle);
+        if (found == std::string_view::npos)
+            break;
+        const qsizetype at = search + qsizetype(found);
+        bool whole = startsCharacter(bytes, at, known);
+        if (whole) {
+            // `known` stays at the match: a failed end test must not move it past later candidates.
+            qsizetype end = at;
+            whole = startsCharacter(bytes, at + keyword.size(), end);
+        }
+        if (whole) {
+            if (out.isEmpty())
+                out.reserve(bytes.size() + bytes.size() / 4 + marked.size());
+            out.append(bytes.constData() + from, at - from);
+            out.append(marked);
+            from = at + keyword.size();
+            search = from;
+            known = from;
+        } else {
+            search = at + 1;
+        }
+    }
+    if (from == 0)
+        return bytes;
+    out.append(bytes.constData() + from, bytes.size() - from);
+    return out;
+}
+
+}  // namespace
+
+std::optional<QByteArray> markKeywordsInCodePage(const QByteArray& bytes, const QStringList& keywords)
+{
+    QByteArray working = bytes;
+    for (const QString& keyword : keywords) {
+        if (keyword.isEmpty())
+            continue;
+        for (QChar c : keyword) {
+            if (codepage::escapedByte(c.unicode()) >= 0)
+                return std::nullopt;
+        }
+        const codepage::Encoded encoded = codepage::encode(keyword);
+        // A character the code page cannot hold never occurs in a decoded document.
+        if (!encoded.unrepresentable.isEmpty())
+            continue;
+        const QByteArray marked = codepage::encode(markedForm(keyword)).bytes;
+        working = markOneInBytes(working, encoded.bytes, marked);
+    }
+    return working;
+}
+
+}  // namespace orlemis::search

@@ -1,0 +1,45 @@
+#pragma once
+// Keyword marking for the record view: every occurrence of every keyword wrapped in a red
+// font tag pair, working on characters (UTF-16 code units), never on bytes.
+//
+//   markKeywords("ab ab", {"a"})        -> "<font color=red>a</font>b <font color=red>a</font>b"
+//   markKeywords("aa", {"a", "a"})      -> each "a" wrapped twice
+//   markKeywords("x", {"color"}) after "x" was marked: the tag's own "color" is marked too
+//   recordKeywords("mod3", " -發熱 ") -> "發熱"     recordKeywords("mod1", " 發熱 ") -> "發熱"
+
+#include <QString>
+#include <QByteArray>
+#include <QStringList>
+
+#include <optional>
+
+namespace orlemis::search {
+
+// Branch B of the record view serves the modes whose query starts with an operator
+// ("mod3", "mod4"; exact comparison); every other value, the empty one included, is branch A.
+bool isOperatorMode(const QString& searchMode);
+
+// Branch A: the query box text trimmed of blanks.
+QString keywordsForPlainMode(const QString& queryBoxText);
+// Branch B: trimmed, then without its first code unit, then at most 100 code units
+// (characters 2 to 101); empty when the trimmed text is shorter than 2 code units.
+QString keywordsForOperatorMode(const QString& queryBoxText);
+// The keywords text the record view uses for a search mode and a query box text.
+QString recordKeywords(const QString& searchMode, const QString& queryBoxText);
+
+// The marked form of one keyword: "<font color=red>" + keyword + "</font>".
+QString markedForm(const QString& keyword);
+
+// Each keyword in list order makes one left-to-right pass over the text as the earlier
+// keywords left it; occurrences do not overlap and inserted text is not scanned again by
+// the same keyword. Exact comparison on code units; an empty keyword changes nothing.
+QString markKeywords(const QString& text, const QStringList& keywords);
+
+// The same marking done on a document's bytes in code page 950, without decoding it:
+// encode(markKeywords(decode(bytes), keywords)) == markKeywordsInCodePage(bytes, keywords).
+// A keyword matches only where a character of the document starts and ends, exactly as
+// on the decoded text. Returns nothing for a keyword this cannot decide on bytes (one that
+// holds an escape of an undecodable byte); the caller then marks the decoded text.
+std::optional<QByteArray> markKeywordsInCodePage(const QByteArray& bytes, const QStringList& keywords);
+
+}  // namespace orlemis::search

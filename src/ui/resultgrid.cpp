@@ -1,0 +1,285 @@
+#include "resultgrid.h"
+
+#include "twips.h"
+
+#include <QEvent>
+#include <QHeaderView>
+#include <QHelpEvent>
+#include <QItemSelectionModel>
+#include <QMouseEvent>
+#include <QScrollBar>
+#include <QToolTip>
+
+namespace orlemis::ui {
+
+ResultGridModel::ResultGridModel(QObject* parent) : QAbstractTableModel(parent) {}
+
+void ResultGridModel::bind(std::shared_ptr<const search::ResultRows> rows)
+{
+    beginResetModel();
+    m_rows = std::move(rows);
+    m_header[0].clear();
+    m_header[1].clear();
+    endResetModel();
+    emit headerDataChanged(Qt::Horizontal, 0, 1);
+}
+
+void ResultGridModel::setHeaderText(int column, const QString& text)
+{
+    if (column < 0 || column > 1)
+        return;
+    m_header[column] = text;
+    emit headerDataChanged(Qt::Horizontal, column, column);
+}
+
+QString ResultGridModel::headerText(int column) const
+{
+    return (column == 0 || column == 1) ? m_header[column] : QString();
+}
+
+QString ResultGridModel::cellText(int gridRow, int column) const
+{
+    if (gridRow == 0)
+        return headerText(column);
+    if (!m_rows || gridRow < 0 || std::size_t(gridRow) > m_rows->size())
+        return {};
+    const std::size_t r = std::size_t(gridRow - 1);
+    return column == 0 ? m_rows->subject(r) : column == 1 ? m_rows->htm(r) : QString();
+}
+
+int ResultGridModel::rowCount(const QModelIndex& parent) const
+{
+    if (parent.isValid())
+        return 0;
+    // Without rows the grid keeps its design-time empty row. A bound search always has
+    // rows (an empty result is never bound).
+    if (!m_rows || m_rows->size() == 0)
+        return 1;
+    return int(std::min<std::size_t>(m_rows->size(), std::size_t(INT_MAX - 1)));
+}
+
+int ResultGridModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : 2;
+}
+
+QVariant ResultGridModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || role != Qt::DisplayRole)
+        return {};
+    return cellText(index.row() + 1, index.column());
+}
+
+QVariant ResultGridModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole)
+        return headerText(section);
+    if (orientation == Qt::Horizontal && role == Qt::TextAlignmentRole)
+        return QVariant::fromValue(Qt::Alignment(Qt::AlignLeft | Qt::AlignVCenter));
+    return {};
+}
+
+Qt::ItemFlags ResultGridModel::flags(const QModelIndex& index) const
+{
+    return index.isValid() ? (Qt::ItemIsEnabled | Qt::ItemIsSelectable) : Qt::NoItemFlags;
+}
+
+ResultGrid::ResultGrid(QWidget* parent) : QTableView(parent), m_model(new ResultGridModel(this))
+{
+    setObjectName(QStringLiteral("Grd1"));
+    setModel(m_model);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setTabKeyNavigation(false);
+    setWordWrap(false);
+    setCornerButtonEnabled(false);
+    verticalHeader()->hide();
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    horizontalHeader()->setSectionsClickable(false);
+    horizontalHeader()->setHighlightSections(false);
+    horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    horizontalHeader()->setMinimumSectionSize(0);
+    horizontalHeader()->setStretchLastSection(false);
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+
+    viewport()->setMouseTracking(true);
+    horizontalHeader()->setMouseTracking(true);
+    horizontalHeader()->viewport()->setMouseTracking(true);
+    setMouseTracking(true);
+    viewport()->installEventFilter(this);
+    horizontalHeader()->installEventFilter(this);
+    horizontalHeader()->viewport()->installEventFilter(this);
+
+    connect(selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& current, const QModelIndex&) { onCurrentChanged(current); });
+    applyColumnWidths();
+    syncViewCurrent();
+}
+
+void ResultGrid::bindRows(std::shared_ptr<const search::ResultRows> rows)
+{
+    m_boundRows = std::move(rows);
+    m_settingCurrent = true;
+    m_model->bind(m_boundRows);
+    m_settingCurrent = false;
+    applyColumnWidths();
+    // The binding itself puts the current cell on row 1, column 0 without a report; the
+    // search then moves it where it wants, and those moves are reported.
+    m_row = 1;
+    m_col = 0;
+    syncViewCurrent();
+}
+
+void ResultGrid::setRow(int row)
+{
+    if (row < 0 || row >= rows())
+        return;
+    setCell(row, m_col);
+}
+
+void ResultGrid::setCol(int col)
+{
+    if (col < 0 || col >= cols())
+        return;
+    setCell(m_row, col);
+}
+
+void ResultGrid::setCell(int row, int col)
+{
+    const bool changed = row != m_row || col != m_col;
+    m_row = row;
+    m_col = col;
+    syncViewCurrent();
+    if (changed)
+        emit RowColChange();
+}
+
+void ResultGrid::syncViewCurrent()
+{
+    m_settingCurrent = true;
+    if (m_row == 0) {
+        selectionModel()->clear();
+    } else {
+        const QModelIndex index = m_model->index(m_row - 1, m_col);
+        selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    }
+    m_settingCurrent = false;
+}
+
+void ResultGrid::onCurrentChanged(const QModelIndex& current)
+{
+    if (m_settingCurrent || !current.isValid())
+        return;
+    const int row = current.row() + 1;
+    const int col = current.column();
+    if (row == m_row && col == m_col)
+        return;
+    m_row = row;
+    m_col = col;
+    emit RowColChange();
+}
+
+void ResultGrid::scrollTo(const QModelIndex& index, ScrollHint hint)
+{
+    QTableView::scrollTo(index.isValid() ? index.siblingAtColumn(0) : index, hint);
+    horizontalScrollBar()->setValue(0);
+}
+
+QString ResultGrid::textMatrix(int row, int col) const
+{
+    return m_model->cellText(row, col);
+}
+
+void ResultGrid::setTextArray(int index, const QString& text)
+{
+    // Index i is row i / cols, column i % cols; the program writes only the header row.
+    if (index == 0 || index == 1)
+        m_model->setHeaderText(index, text);
+}
+
+QString ResultGrid::textArray(int index) const
+{
+    return m_model->headerText(index);
+}
+
+void ResultGrid::setColWidth(int col, int twips)
+{
+    if (col < 0 || col > 1)
+        return;
+    m_colWidthTwips[col] = std::max(0, twips);
+    applyColumnWidths();
+}
+
+int ResultGrid::colWidth(int col) const
+{
+    return (col == 0 || col == 1) ? m_colWidthTwips[col] : 0;
+}
+
+void ResultGrid::applyColumnWidths()
+{
+    for (int c = 0; c < 2; ++c)
+        horizontalHeader()->resizeSection(c, twipsToPixels(m_colWidthTwips[c]));
+    // The header row is as tall as a data row, like the grid's fixed row.
+    horizontalHeader()->setFixedHeight(verticalHeader()->defaultSectionSize());
+}
+
+int ResultGrid::rowHeight(int row) const
+{
+    if (row == 0)
+        return pixelsToTwips(horizontalHeader()->height());
+    if (row < 0 || row >= rows())
+        return 0;
+    return pixelsToTwips(QTableView::rowHeight(row - 1));
+}
+
+int ResultGrid::rowPosition1() const
+{
+    // The header sits at the top of the grid, the viewport below it.
+    return pixelsToTwips(viewport()->y() + rowViewportPosition(0));
+}
+
+void ResultGrid::setToolTipText(const QString& text)
+{
+    m_toolTipText = text;
+    if (QToolTip::isVisible() && underMouse())
+        QToolTip::showText(QCursor::pos(), text, this);
+}
+
+void ResultGrid::setLeftTwips(int twips)
+{
+    move(twipsToPixels(twips), y());
+}
+
+int ResultGrid::leftTwips() const
+{
+    return pixelsToTwips(x());
+}
+
+void ResultGrid::setWidthTwips(int twips)
+{
+    resize(twipsToPixels(twips), height());
+}
+
+bool ResultGrid::eventFilter(QObject* watched, QEvent* event)
+{
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (widget && event->type() == QEvent::MouseMove) {
+        auto* me = static_cast<QMouseEvent*>(event);
+        const QPointF local = widget->mapTo(this, me->position().toPoint()) + (me->position() - me->position().toPoint());
+        emit MouseMove(me->buttons(), me->modifiers(), float(pixelsToTwips(local.x())),
+                       float(pixelsToTwips(local.y())));
+    } else if (widget && event->type() == QEvent::ToolTip) {
+        auto* he = static_cast<QHelpEvent*>(event);
+        if (m_toolTipText.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(he->globalPos(), m_toolTipText, this);
+        return true;
+    }
+    return QTableView::eventFilter(watched, event);
+}
+
+}  // namespace orlemis::ui

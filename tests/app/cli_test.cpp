@@ -1,0 +1,89 @@
+// The command line as a user runs it: output, exit status, and the query as one argument.
+
+#include "../storefixture.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+class CliTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void statement_data();
+    void statement();
+    void search_data();
+    void search();
+
+private:
+    struct Run {
+        int exit;
+        QString out, err;
+    };
+    static Run run(const QStringList& args);
+    QTemporaryDir m_dir;
+};
+
+CliTest::Run CliTest::run(const QStringList& args)
+{
+    QProcess p;
+    p.start(ORLEMIS_EXECUTABLE, args);
+    p.waitForFinished(60000);
+    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+}
+
+void CliTest::initTestCase()
+{
+    QVERIFY(orlemis::testing::writeStoreRows(m_dir.path() + "/store", {
+                                                                      {"甲", "a\\x.htm", "發熱頭痛", "2020-01-01 00:00:00"},
+                                                                      {"乙", "b.htm", "發熱", "2021-01-01 00:00:00"},
+                                                                  }));
+}
+
+void CliTest::statement_data()
+{
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<QString>("out");
+    QTest::newRow("keywords untrimmed") << "  a b " << "mod3a\nselect subject,htm from  maindata where 1=1 and content like "
+                                                      "'%a%'  and content like '%b%' order by [date] desc \n";
+    QTest::newRow("query that looks like an option") << "--folder" << "mod3\nselect subject,htm from  maindata where 1=1 "
+                                                                    "and content like '%-folder%' order by [date] desc \n";
+    QTest::newRow("plus alone") << "+" << "mod4\nselect subject,htm from  maindata where 1=2\n";
+}
+
+void CliTest::statement()
+{
+    QFETCH(QString, query);
+    QFETCH(QString, out);
+    const Run r = run({"statement", query});
+    QCOMPARE(r.exit, 0);
+    QCOMPARE(r.out, out);
+}
+
+void CliTest::search_data()
+{
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<int>("exit");
+    QTest::addColumn<QString>("out");
+    QTest::addColumn<QString>("err");
+    QTest::newRow("rows newest first") << "store" << "發熱" << 0 << "乙\tb.htm\n甲\ta\\x.htm\n" << "";
+    QTest::newRow("nothing found") << "store" << "無" << 1 << "" << " 全文檢索搜尋\u3000[ 無 ]\u3000資料不存在\n";
+    QTest::newRow("store missing") << "nowhere" << "發熱" << 2 << "" << "找不到資料庫檔案";
+}
+
+void CliTest::search()
+{
+    QFETCH(QString, folder);
+    QFETCH(QString, query);
+    QFETCH(int, exit);
+    QFETCH(QString, out);
+    QFETCH(QString, err);
+    const Run r = run({"search", "--folder", m_dir.path() + "/" + folder, query});
+    QCOMPARE(r.exit, exit);
+    QCOMPARE(r.out, out);
+    QVERIFY2(r.err.contains(err), qPrintable(r.err));
+}
+
+QTEST_GUILESS_MAIN(CliTest)
+#include "cli_test.moc"

@@ -1,0 +1,98 @@
+#include "../storefixture.h"
+
+#include <showcommand.h>
+
+#include <QBuffer>
+#include <QTemporaryDir>
+#include <QTest>
+
+using orlemis::testing::StoreRecord;
+
+namespace {
+// A document that ends in a lone lead byte (0xA4), which decodes to no character.
+const QString Doc1 = QStringLiteral("<p>太陽病，發熱頭痛。</p>") + QChar(0xDCA4);
+const QString Doc2 = QStringLiteral("<p>頭痛。</p>");
+}  // namespace
+
+class ShowCommandTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void show_data();
+    void show();
+    void rawBytes();
+
+private:
+    QTemporaryDir m_dir;
+};
+
+void ShowCommandTest::initTestCase()
+{
+    QVERIFY(orlemis::testing::writeStore(
+        m_dir.path(), {
+                          {QStringLiteral("傷寒論"), QStringLiteral("Books\\a.htm"), QStringLiteral("太陽病發熱頭痛"),
+                           QStringLiteral("2020-01-02 00:00:00"), Doc1},
+                          {QStringLiteral("金匱"), QStringLiteral("Books\\b.htm"), QStringLiteral("頭痛"),
+                           QStringLiteral("2020-01-01 00:00:00"), Doc2},
+                      }));
+}
+
+void ShowCommandTest::show_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("out");  // exact standard output
+    QTest::addColumn<QString>("err");  // contained in standard error
+
+    const QString f = m_dir.path();
+    const QString red = QStringLiteral("<font color=red>%1</font>");
+    QTest::newRow("catalogue, row 1") << QStringList{"--folder", f, ""} << 0 << QString(Doc1).replace(QChar(0xDCA4), QChar(0xFFFD)) << "";
+    QTest::newRow("plain keyword") << QStringList{"--folder", f, " 頭痛 "} << 0
+                                   << QString(Doc1).replace("頭痛", red.arg("頭痛")).replace(QChar(0xDCA4), QChar(0xFFFD))
+                                   << "";
+    QTest::newRow("operator mode drops the operator") << QStringList{"--folder", f, "--row", "2", "-頭痛"} << 0
+                                                      << QString(Doc2).replace("頭痛", red.arg("頭痛")) << "";
+    QTest::newRow("no result") << QStringList{"--folder", f, "無此字"} << 1 << ""
+                               << " 全文檢索搜尋\u3000[ 無此字 ]\u3000資料不存在";
+    QTest::newRow("row outside the list") << QStringList{"--folder", f, "--row", "3", "頭痛"} << 2 << ""
+                                          << "列號 3 不在查詢結果之內";
+    QTest::newRow("row 0") << QStringList{"--folder", f, "--row", "0", ""} << 2 << "" << "列號 0";
+    QTest::newRow("store missing") << QStringList{"--folder", f + "/nowhere", "頭痛"} << 2 << "" << "jst.mdb";
+    QTest::newRow("bad row number") << QStringList{"--folder", f, "--row", "x", "a"} << 64 << "" << "列號必須是整數";
+}
+
+void ShowCommandTest::show()
+{
+    QFETCH(QStringList, args);
+    QFETCH(int, status);
+    QFETCH(QString, out);
+    QFETCH(QString, err);
+    QBuffer o;
+    QBuffer e;
+    o.open(QIODevice::WriteOnly);
+    e.open(QIODevice::WriteOnly);
+    QCOMPARE(runShowCommand(args, o, e), status);
+    QCOMPARE(QString::fromUtf8(o.data()), out);
+    QVERIFY2(QString::fromUtf8(e.data()).contains(err), e.data().constData());
+}
+
+void ShowCommandTest::rawBytes()
+{
+    QBuffer o;
+    QBuffer e;
+    o.open(QIODevice::WriteOnly);
+    e.open(QIODevice::WriteOnly);
+    QCOMPARE(runShowCommand({"--folder", m_dir.path(), "--bytes", "發熱"}, o, e), 0);
+    QByteArray expected = orlemis::search::codepage::encode(Doc1).bytes;
+    const QByteArray kw = orlemis::search::codepage::encode(QStringLiteral("發熱")).bytes;
+    expected.replace(kw, "<font color=red>" + kw + "</font>");
+    QCOMPARE(o.data(), expected);
+    QVERIFY(o.data().endsWith('\xA4'));
+    // The view file is what was printed.
+    QFile view(m_dir.filePath("tmp/TmpVELORA.htm"));
+    QVERIFY(view.open(QIODevice::ReadOnly));
+    QCOMPARE(view.readAll(), expected);
+}
+
+QTEST_GUILESS_MAIN(ShowCommandTest)
+#include "showcommand_test.moc"
