@@ -14,12 +14,24 @@ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORLEMIS_WERROR=
 cmake --build "$build" -j"$jobs"
 built=$(date +%s)
 
-# Leaks are checked too, with no suppressions: the suite runs clean without any.
+# Every report is fatal and leaks are checked. The tests without windows run with no
+# suppressions at all.
 export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:strict_string_checks=1:check_initialization_order=1:exitcode=86"
 export LSAN_OPTIONS="exitcode=86"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:exitcode=86"
 
 cd "$build"
-ctest --output-on-failure -j"$jobs" "$@"
+status=0
+ctest --output-on-failure -j"$jobs" -LE ui "$@" || status=1
+
+# The window tests load the web engine (Chromium inside Qt), which is not built with the
+# sanitizers: it frees some objects of its own with a smaller sized delete than it made
+# them with (reported as new-delete-type-mismatch inside the library), and it keeps
+# process-long allocations to the end. Only that check is off for these tests, and only
+# the leaks listed in ui-lsan.supp are suppressed; everything else stays fatal.
+ASAN_OPTIONS="$ASAN_OPTIONS:new_delete_type_mismatch=0" \
+LSAN_OPTIONS="$LSAN_OPTIONS:suppressions=$root/scripts/sanitizers/ui-lsan.supp:print_suppressions=0" \
+  ctest --output-on-failure -j"$jobs" -L ui "$@" || status=1
 done_at=$(date +%s)
 echo "sanitizer build $((built - start)) s, tests $((done_at - built)) s"
+exit "$status"
