@@ -5,7 +5,7 @@
 // like '%keyword%' in a non-NULL content, all records for "mod1" and for "-" alone;
 // ordered newest first except in mod4, records of the same date in any order.
 #include "reference.h"
-#include "teststore.h"
+#include "../tests/storefixture.h"
 
 #include <search/connection.h>
 #include <search/connstring.h>
@@ -55,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     static QTemporaryDir dir;
     static Connection* connection = [] {
-        if (!orlemis::testing::writeStore(dir.path(), storeRows()))
+        if (!orlemis::testing::writeStoreRows(dir.path(), storeRows()))
             std::abort();
         auto* c = new Connection;
         if (!c->open(buildConnString(dir.path())))
