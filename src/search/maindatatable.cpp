@@ -164,27 +164,36 @@ public:
         const bool m = e.scanner.matches(text);
         if (e.from == NoRecord) {
             e.directBytes += text.size() + 1;
-            if (e.directBytes * 32 >= m_catalogue->contentBuffer().size() && record + 1 < m_catalogue->size()) {
-                // Every pattern seen so far without answers gets them in the same pass
-                // (the other terms of the statement, as a rule).
-                // At most a few dozen, to bound the memory of the answers.
+            const std::size_t answerSize = m_catalogue->size();
+            if (e.directBytes * 32 >= m_catalogue->contentBuffer().size() && record + 1 < m_catalogue->size()
+                && m_answerBytes + answerSize <= MaxAnswerBytes) {
+                // Patterns seen so far without answers get them in the same pass (the other
+                // terms of the statement, as a rule): at most a few dozen at once, and only
+                // while the answers of all patterns stay within their memory budget; past
+                // it, patterns are tested record by record. A statement of tens of thousands
+                // of keywords would otherwise hold one byte per record for each of them.
                 std::vector<const LikeScanner*> scanners;
                 std::vector<std::uint8_t*> hits;
                 std::vector<Entry*> chosen{&e};
-                for (auto& [key, other] : m_entries) {
-                    if (chosen.size() >= MaxTogether)
+                std::size_t budget = (MaxAnswerBytes - m_answerBytes) / answerSize;
+                for (std::size_t i = m_pendingPos; i < m_pending.size(); ++i) {
+                    if (chosen.size() >= std::min(MaxTogether, budget))
                         break;
-                    if (other.get() != &e && other->from == NoRecord)
-                        chosen.push_back(other.get());
+                    Entry* other = m_pending[i];
+                    if (other != &e && other->from == NoRecord)
+                        chosen.push_back(other);
                 }
                 for (Entry* other : chosen) {
-                    other->hits.assign(m_catalogue->size(), 0);
+                    m_answerBytes += answerSize;
+                    other->hits.assign(answerSize, 0);
                     other->from = record + 1;
                     scanners.push_back(&other->scanner);
                     hits.push_back(other->hits.data());
                 }
                 LikeScanner::markRecordsTogether(scanners, hits, *m_catalogue, record + 1, m_catalogue->size(),
                                                  m_threads);
+                while (m_pendingPos < m_pending.size() && m_pending[m_pendingPos]->from != NoRecord)
+                    ++m_pendingPos;
             }
         }
         return m;
@@ -193,6 +202,7 @@ public:
 private:
     static constexpr std::size_t NoRecord = std::size_t(-1);
     static constexpr std::size_t MaxTogether = 32;
+    static constexpr std::uint64_t MaxAnswerBytes = std::uint64_t(256) << 20;
 
     struct Entry {
         explicit Entry(std::string_view pattern) : scanner(pattern) {}
@@ -210,8 +220,10 @@ private:
     Entry& entry(std::string_view pattern)
     {
         auto it = m_entries.find(pattern);
-        if (it == m_entries.end())
+        if (it == m_entries.end()) {
             it = m_entries.emplace(std::string(pattern), std::make_unique<Entry>(pattern)).first;
+            m_pending.push_back(it->second.get());
+        }
         return *it->second;
     }
 
@@ -251,6 +263,10 @@ private:
     std::shared_ptr<const Catalogue> m_catalogue;
     int m_threads = 1;
     std::unordered_map<std::string, std::unique_ptr<Entry>, Hash, std::equal_to<>> m_entries;
+    // Every entry in the order it was made; those before m_pendingPos all have answers.
+    std::vector<Entry*> m_pending;
+    std::size_t m_pendingPos = 0;
+    std::uint64_t m_answerBytes = 0;
     std::vector<std::uint64_t> m_starts;
     std::vector<std::size_t> m_records;
     std::size_t m_hint = 0;
