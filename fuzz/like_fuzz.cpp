@@ -1,8 +1,10 @@
-// The dialect's like (JetPattern::matches and likeMatches with its byte search) against
-// the reference matcher. Input: pattern, a 0xFF byte, text (both raw bytes, so invalid
-// UTF-8 is exercised too).
+// The dialect's like (JetPattern::matches, likeMatches with its byte search, LikeScanner
+// on one text and over a catalogue) against the reference matcher. Input: pattern, a 0xFF
+// byte, text (both raw bytes, so invalid UTF-8 is exercised too); for the catalogue the
+// text is cut into records at each 0xFE byte.
 #include "reference.h"
 
+#include <search/catalogue.h>
 #include <search/jetlike.h>
 #include <search/likescan.h>
 
@@ -22,9 +24,34 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool expected = reference.matches(text);
     const bool got = compiled.matches(text);
     const bool scanned = orlemis::search::likeMatches(compiled, text);
-    if (got != expected || scanned != expected) {
-        std::fprintf(stderr, "like mismatch: reference %d, matches %d, likeMatches %d\n", expected, got, scanned);
+    const orlemis::search::LikeScanner scanner(pattern);
+    const bool scannerSays = scanner.matches(text);
+    if (got != expected || scanned != expected || scannerSays != expected) {
+        std::fprintf(stderr, "like mismatch: reference %d, matches %d, likeMatches %d, LikeScanner %d\n", expected,
+                     got, scanned, scannerSays);
         std::abort();
+    }
+
+    // Over a catalogue: every record's answer as the reference gives it.
+    orlemis::search::Catalogue catalogue;
+    std::vector<std::string_view> records;
+    for (std::size_t from = 0;;) {
+        const std::size_t end = text.find('\xFE', from);
+        records.push_back(text.substr(from, end == std::string_view::npos ? std::string_view::npos : end - from));
+        if (end == std::string_view::npos)
+            break;
+        from = end + 1;
+    }
+    for (std::size_t r = 0; r < records.size(); ++r)
+        catalogue.append("s", "h", r % 3 == 2 ? orlemis::search::Catalogue::Value() : records[r], "d");
+    std::vector<std::uint8_t> hits(records.size(), 7);
+    scanner.markRecords(catalogue, 0, records.size(), hits.data(), 1 + int(size % 2));
+    for (std::size_t r = 0; r < records.size(); ++r) {
+        const bool want = r % 3 != 2 && reference.matches(records[r]);
+        if (hits[r] != (want ? 1 : 0)) {
+            std::fprintf(stderr, "markRecords: record %zu gives %d, reference %d\n", r, hits[r], want);
+            std::abort();
+        }
     }
     return 0;
 }
