@@ -862,9 +862,16 @@ Result<std::shared_ptr<Catalogue>> readAccessMaindata(const QString& path)
         catalogue->append(values[0], values[1], values[2], values[3]);
         return true;
     };
-    if (!reader.forEachLiveRow(tdefPage, visitRow, nullptr, &cause))
-        return corrupt(QStringLiteral("maindata 資料表：") + cause);
-    catalogue->shrink();
+    // A store larger than the memory available fails with its message, as in our own format.
+    try {
+        if (!reader.forEachLiveRow(tdefPage, visitRow, nullptr, &cause))
+            return corrupt(QStringLiteral("maindata 資料表：") + cause);
+        catalogue->shrink();
+    } catch (const std::bad_alloc&) {
+        return Failure{messages::storeTooLarge(path)};
+    } catch (const std::length_error&) {
+        return Failure{messages::storeTooLarge(path)};
+    }
     return catalogue;
 }
 

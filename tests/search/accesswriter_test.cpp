@@ -6,10 +6,17 @@
 
 #include <search/accessreader.h>
 #include <search/catalogue.h>
+#include <search/messages.h>
+
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -53,6 +60,7 @@ private slots:
     void readsBackExactly();
     void refusesValuesTheTableCannotHold_data();
     void refusesValuesTheTableCannotHold();
+    void readerReportsStoreTooLargeForMemory();
 };
 
 void AccessWriterTest::readsBackExactly()
@@ -115,6 +123,66 @@ void AccessWriterTest::refusesValuesTheTableCannotHold()
     QTemporaryDir dir;
     const Catalogue rows = catalogueOf({{subject.toStdString(), "x.htm", "y", date.toStdString()}});
     QVERIFY(!bench::writeAccessStore(templatePath, rows, dir.filePath(QStringLiteral("jst.mdb"))).ok());
+}
+
+// Runs `body` in a child process and returns its exit code, or -1 when it did not exit.
+int exitCodeInChild(const std::function<int()>& body)
+{
+    const pid_t child = fork();
+    if (child == 0) {
+        // The test framework's crash handler would start a debugger: let a crash be one.
+        for (const int sig : {SIGABRT, SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGALRM})
+            std::signal(sig, SIG_DFL);
+        alarm(60);  // an uncaught failure can also hang the child instead of ending it
+        _exit(body());
+    }
+    int wstatus = 0;
+    if (child < 0 || waitpid(child, &wstatus, 0) != child || !WIFEXITED(wstatus))
+        return -1;
+    return WEXITSTATUS(wstatus);
+}
+
+// A store whose texts do not fit in the memory left gives the content store message for a
+// store too large, not a crash: the read runs in a child process whose address space is
+// given a data limit a little above what it already uses. The store is written in another child, so
+// the heap its rows took is not there to be reused.
+void AccessWriterTest::readerReportsStoreTooLargeForMemory()
+{
+    QTemporaryDir dir;
+    const QString out = dir.filePath(QStringLiteral("jst.mdb"));
+    const int written = exitCodeInChild([&] {
+        Catalogue rows;  // 48 MB of UTF-8
+        const std::string content = repeat("醫", 20000);
+        for (int i = 0; i < 800; ++i)
+            rows.append("a", "b.htm", content, "2001-01-01 00:00:00");
+        return bench::writeAccessStore(templatePath, rows, out).ok() ? 0 : 1;
+    });
+    QCOMPARE(written, 0);
+
+    const int read = exitCodeInChild([&] {
+        // The data limit counts writable private memory only, not address space merely
+        // reserved (as the allocator does for other threads' arenas).
+        long dataKb = 0;
+        if (FILE* status = std::fopen("/proc/self/status", "r")) {
+            char line[256];
+            while (std::fgets(line, sizeof line, status)) {
+                if (std::sscanf(line, "VmData: %ld kB", &dataKb) == 1)
+                    break;
+            }
+            std::fclose(status);
+        }
+        const rlim_t cap = rlim_t(dataKb) * 1024 + 8 * 1024 * 1024;
+        const rlimit limit{cap, cap};
+        if (dataKb == 0 || setrlimit(RLIMIT_DATA, &limit) != 0)
+            return 3;
+        const auto result = search::readAccessMaindata(out);
+        if (result.ok())
+            return 1;
+        return result.error() == search::messages::storeTooLarge(out) ? 0 : 2;
+    });
+    QVERIFY2(read != -1, "the reader crashed or hung when memory ran out");
+    QCOMPARE(read, 0);
+    QVERIFY(search::readAccessMaindata(out).ok());  // it reads when memory suffices
 }
 
 QTEST_GUILESS_MAIN(AccessWriterTest)
