@@ -17,6 +17,8 @@ extern "C" {
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -427,32 +429,93 @@ private:
     mutable std::uint32_t m_longValuePageNumber = 0;
 };
 
+// UTF-16 code units written out as UTF-8, straight into the caller's buffer (the texts of
+// a large store are over a hundred megabytes: no intermediate strings per value). The
+// buffer is sized for the worst case first (3 bytes per unit) and cut to length at the
+// end. An unpaired surrogate becomes '?'.
+class Utf8Writer {
+public:
+    Utf8Writer(std::string* out, std::size_t maxUnits) : m_out(out)
+    {
+        out->resize(maxUnits * 3);
+        m_cursor = out->data();
+    }
+    void unit(char16_t u)
+    {
+        if (m_high) {
+            if (u >= 0xDC00 && u <= 0xDFFF) {
+                put(0x10000 + ((char32_t(m_high) - 0xD800) << 10) + (char32_t(u) - 0xDC00));
+                m_high = 0;
+                return;
+            }
+            m_high = 0;
+            *m_cursor++ = '?';
+        }
+        if (u < 0x80)
+            *m_cursor++ = char(u);
+        else if (u >= 0xD800 && u <= 0xDBFF)
+            m_high = u;
+        else if (u >= 0xDC00 && u <= 0xDFFF)
+            *m_cursor++ = '?';
+        else
+            put(u);
+    }
+    void finish()
+    {
+        if (m_high)
+            *m_cursor++ = '?';
+        m_high = 0;
+        m_out->resize(std::size_t(m_cursor - m_out->data()));
+    }
+
+private:
+    void put(char32_t cp)
+    {
+        if (cp < 0x80) {
+            *m_cursor++ = char(cp);
+        } else if (cp < 0x800) {
+            *m_cursor++ = char(0xC0 | (cp >> 6));
+            *m_cursor++ = char(0x80 | (cp & 0x3F));
+        } else if (cp < 0x10000) {
+            *m_cursor++ = char(0xE0 | (cp >> 12));
+            *m_cursor++ = char(0x80 | ((cp >> 6) & 0x3F));
+            *m_cursor++ = char(0x80 | (cp & 0x3F));
+        } else {
+            // Two units gave this character: 4 bytes within their 6.
+            *m_cursor++ = char(0xF0 | (cp >> 18));
+            *m_cursor++ = char(0x80 | ((cp >> 12) & 0x3F));
+            *m_cursor++ = char(0x80 | ((cp >> 6) & 0x3F));
+            *m_cursor++ = char(0x80 | (cp & 0x3F));
+        }
+    }
+    std::string* m_out;
+    char* m_cursor = nullptr;
+    char16_t m_high = 0;
+};
+
 // Jet 4 text: UTF-16 little-endian, or, after the marker FF FE, runs that alternate
 // between one byte per character (the low byte; the high byte is zero) and two bytes per
-// character, each run ended by a zero byte. Returns false when the bytes do not fit.
-bool decodeJet4Text(const std::string& bytes, std::u16string* out)
+// character, each run ended by a zero byte. Written to `out` as UTF-8; returns false when
+// the bytes do not fit.
+bool decodeJet4Text(const std::uint8_t* b, std::size_t n, std::string* out)
 {
-    out->clear();
-    const auto* b = reinterpret_cast<const std::uint8_t*>(bytes.data());
-    const std::size_t n = bytes.size();
     if (n >= 2 && b[0] == 0xFF && b[1] == 0xFE) {
-        out->reserve(n);
+        Utf8Writer writer(out, n);
         bool compressed = true;
-        std::size_t i = 2;
-        std::size_t runStart = i;
+        std::size_t runStart = 2;
         const auto flush = [&](std::size_t end) {
             if (compressed) {
                 for (std::size_t k = runStart; k < end; ++k)
-                    out->push_back(char16_t(b[k]));
+                    writer.unit(char16_t(b[k]));
                 return true;
             }
             if ((end - runStart) % 2 != 0)
                 return false;
             for (std::size_t k = runStart; k < end; k += 2)
-                out->push_back(char16_t(b[k] | (b[k + 1] << 8)));
+                writer.unit(char16_t(b[k] | (b[k + 1] << 8)));
             return true;
         };
-        for (; i < n; ++i) {
+        for (std::size_t i = 2; i < n; ++i) {
             if (b[i] == 0) {
                 if (!flush(i))
                     return false;
@@ -460,27 +523,27 @@ bool decodeJet4Text(const std::string& bytes, std::u16string* out)
                 runStart = i + 1;
             }
         }
-        return flush(n);
+        if (!flush(n))
+            return false;
+        writer.finish();
+        return true;
     }
     if (n % 2 != 0)
         return false;
-    out->reserve(n / 2);
+    Utf8Writer writer(out, n / 2);
     for (std::size_t k = 0; k < n; k += 2)
-        out->push_back(char16_t(b[k] | (b[k + 1] << 8)));
+        writer.unit(char16_t(b[k] | (b[k + 1] << 8)));
+    writer.finish();
     return true;
 }
 
-bool decodeText(const FormatInfo& format, const std::string& bytes, std::string* out)
+bool decodeText(const FormatInfo& format, const std::uint8_t* bytes, std::size_t size, std::string* out)
 {
     if (format.jet3) {
-        *out = codepage::decode(QByteArrayView(bytes.data(), qsizetype(bytes.size()))).toStdString();
+        *out = codepage::decode(QByteArrayView(bytes, qsizetype(size))).toStdString();
         return true;
     }
-    std::u16string units;
-    if (!decodeJet4Text(bytes, &units))
-        return false;
-    *out = QStringView(units.data(), qsizetype(units.size())).toString().toStdString();
-    return true;
+    return decodeJet4Text(bytes, size, out);
 }
 
 // A date is a double: whole days since 1899-12-30, the fraction a part of a day. For
@@ -748,7 +811,16 @@ Result<std::shared_ptr<Catalogue>> readAccessMaindata(const QString& path)
 
     auto catalogue = std::make_shared<Catalogue>();
     // The recorded count only sizes the first allocation; a damaged file may overstate it.
-    catalogue->reserve(std::min<std::size_t>(table->num_rows, std::size_t(pages) * 256), 0);
+    // The content, as UTF-8, takes at most 1.5 times the file's bytes (3 bytes for each
+    // 2-byte character): reserved at once, the large buffer is not copied on every regrowth.
+    // The pages reserved but never written are not touched, and shrink() trims the rest.
+    // Only a hint: when that much cannot be had at once, the rows are read without it.
+    try {
+        catalogue->reserve(std::min<std::size_t>(table->num_rows, std::size_t(pages) * 256),
+                           std::size_t(fileSize) / 2 * 3);
+    } catch (const std::bad_alloc&) {
+    } catch (const std::length_error&) {
+    }
     std::vector<std::optional<Bytes>> fields;
     std::string raw;
     std::string text[Catalogue::ColumnCount];
@@ -773,14 +845,13 @@ Result<std::shared_ptr<Catalogue>> readAccessMaindata(const QString& path)
                     *why = QStringLiteral("欄位 %1：").arg(col.name) + *why;
                     return false;
                 }
-                if (!decodeText(format, raw, &text[c])) {
+                if (!decodeText(format, reinterpret_cast<const std::uint8_t*>(raw.data()), raw.size(), &text[c])) {
                     *why = QStringLiteral("欄位 %1 的文字編碼損壞").arg(col.name);
                     return false;
                 }
                 break;
             default:
-                raw.assign(reinterpret_cast<const char*>(field->data), field->size);
-                if (!decodeText(format, raw, &text[c])) {
+                if (!decodeText(format, field->data, field->size, &text[c])) {
                     *why = QStringLiteral("欄位 %1 的文字編碼損壞").arg(col.name);
                     return false;
                 }
@@ -791,9 +862,16 @@ Result<std::shared_ptr<Catalogue>> readAccessMaindata(const QString& path)
         catalogue->append(values[0], values[1], values[2], values[3]);
         return true;
     };
-    if (!reader.forEachLiveRow(tdefPage, visitRow, nullptr, &cause))
-        return corrupt(QStringLiteral("maindata 資料表：") + cause);
-    catalogue->shrink();
+    // A store larger than the memory available fails with its message, as in our own format.
+    try {
+        if (!reader.forEachLiveRow(tdefPage, visitRow, nullptr, &cause))
+            return corrupt(QStringLiteral("maindata 資料表：") + cause);
+        catalogue->shrink();
+    } catch (const std::bad_alloc&) {
+        return Failure{messages::storeTooLarge(path)};
+    } catch (const std::length_error&) {
+        return Failure{messages::storeTooLarge(path)};
+    }
     return catalogue;
 }
 
