@@ -10,7 +10,7 @@ jobs="$(nproc)"
 start=$(date +%s)
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORLEMIS_WERROR=ON \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-  -DORLEMIS_SANITIZE=ON >/dev/null
+  -DORLEMIS_SANITIZE=ON -DORLEMIS_BUILD_BENCH=ON >/dev/null
 cmake --build "$build" -j"$jobs"
 built=$(date +%s)
 

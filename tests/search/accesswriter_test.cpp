@@ -148,6 +148,18 @@ int exitCodeInChild(const std::function<int()>& body)
 // the heap its rows took is not there to be reused.
 void AccessWriterTest::readerReportsStoreTooLargeForMemory()
 {
+#if defined(__SANITIZE_ADDRESS__)
+#define ORLEMIS_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ORLEMIS_ASAN 1
+#endif
+#endif
+#ifdef ORLEMIS_ASAN
+    // AddressSanitizer's operator new ends the process when memory runs out instead of
+    // throwing std::bad_alloc, so the failure this test looks for cannot happen there.
+    QSKIP("built with AddressSanitizer: running out of memory ends the process instead of throwing");
+#endif
     QTemporaryDir dir;
     const QString out = dir.filePath(QStringLiteral("jst.mdb"));
     const int written = exitCodeInChild([&] {
