@@ -217,6 +217,24 @@ std::string balanced(const std::vector<std::string>& terms, std::size_t from, st
 }
 
 constexpr std::size_t BalanceFrom = 64;
+// Arguments of one grouped test besides the text, within the engine's limit of 127.
+constexpr std::size_t GroupSize = 100;
+
+// The literal of a term that is exactly  content like '<literal>'  (blanks around), or null.
+const std::string* likeLiteral(const std::vector<Token>& tokens, std::size_t from, std::size_t to)
+{
+    std::size_t i = skipSpace(tokens, from);
+    if (i >= to || !isWord(tokens[i], "content"))
+        return nullptr;
+    i = skipSpace(tokens, i + 1);
+    if (i >= to || !isWord(tokens[i], "like"))
+        return nullptr;
+    i = skipSpace(tokens, i + 1);
+    if (i >= to || tokens[i].kind != Token::Kind::Literal)
+        return nullptr;
+    const std::string* literal = &tokens[i].text;
+    return skipSpace(tokens, i + 1) >= to ? literal : nullptr;
+}
 
 std::string renderStatement(const std::vector<Token>& tokens)
 {
@@ -260,13 +278,32 @@ std::string renderStatement(const std::vector<Token>& tokens)
     if (mixed || cuts.size() < BalanceFrom)
         return renderRange(tokens, 0, tokens.size());
 
+    // Runs of  content like '...'  terms become grouped tests, orlemis_like_any for "or" and
+    // orlemis_like_all for "and": the same truth value (NULL for NULL content, like each
+    // term), with one call testing up to a hundred patterns where each would be a call.
     std::vector<std::string> terms;
+    std::vector<const std::string*> run;
+    auto flushRun = [&] {
+        for (std::size_t g = 0; g < run.size(); g += GroupSize) {
+            std::string call = std::strcmp(op, "or") == 0 ? "orlemis_like_any(content" : "orlemis_like_all(content";
+            for (std::size_t k = g; k < std::min(run.size(), g + GroupSize); ++k)
+                call += ", " + render(Token{Token::Kind::Literal, *run[k]});
+            terms.push_back(call + ")");
+        }
+        run.clear();
+    };
     std::size_t from = where + 1;
+    cuts.push_back(end);
     for (std::size_t cut : cuts) {
-        terms.push_back(renderRange(tokens, from, cut));
+        if (const std::string* literal = likeLiteral(tokens, from, cut)) {
+            run.push_back(literal);
+        } else {
+            flushRun();
+            terms.push_back(renderRange(tokens, from, cut));
+        }
         from = cut + 1;
     }
-    terms.push_back(renderRange(tokens, from, end));
+    flushRun();
     std::string s = renderRange(tokens, 0, where + 1);
     s += " " + balanced(terms, 0, terms.size(), op) + " ";
     s += renderRange(tokens, end, tokens.size());

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -199,9 +200,108 @@ public:
         return m;
     }
 
+    // A grouped test: whether any (or every) pattern matches the text. The answers for all
+    // records are found at the group's first use, a few dozen patterns to a pass over the
+    // content; past the memory budget each pattern is tested on its own.
+    bool matchesGroup(bool any, const std::vector<std::string_view>& patterns, std::string_view text)
+    {
+        const std::size_t record = recordOf(text);
+        if (record != NoRecord) {
+            Group& g = group(any, patterns);
+            if (!g.tried)
+                answer(g, any);
+            if (!g.bits.empty())
+                return (g.bits[record / 64] >> (record % 64)) & 1;
+        }
+        for (std::string_view pattern : patterns) {
+            if (matches(pattern, text) == any)
+                return any;
+        }
+        return !any;
+    }
+
 private:
     static constexpr std::size_t NoRecord = std::size_t(-1);
     static constexpr std::size_t MaxTogether = 32;
+
+    struct Group {
+        std::vector<std::string_view> patterns;  // views of the entries' keys
+        std::vector<std::uint64_t> bits;         // one bit a record, once answered
+        bool tried = false;
+    };
+
+    // The group of these patterns, found by where the first one's text lies (the engine
+    // hands out a literal's same bytes on every row) and, failing that, by the texts.
+    Group& group(bool any, const std::vector<std::string_view>& patterns)
+    {
+        const auto pointerKey = std::make_pair(static_cast<const void*>(patterns.front().data()),
+                                               patterns.size() * 2 + (any ? 1 : 0));
+        if (auto it = m_groupByPointer.find(pointerKey); it != m_groupByPointer.end()) {
+            Group* g = it->second;
+            if (g->patterns.size() == patterns.size() && g->patterns.front() == patterns.front()
+                && g->patterns.back() == patterns.back())
+                return *g;
+        }
+        std::string key(1, any ? '|' : '&');
+        for (std::string_view p : patterns) {
+            key += std::to_string(p.size());
+            key += ':';
+            key += p;
+        }
+        auto it = m_groups.find(key);
+        if (it == m_groups.end()) {
+            auto g = std::make_unique<Group>();
+            for (std::string_view p : patterns)
+                g->patterns.push_back(m_entries.find(p) != m_entries.end() ? std::string_view(m_entries.find(p)->first)
+                                                                            : keyOf(p));
+            it = m_groups.emplace(std::move(key), std::move(g)).first;
+        }
+        if (m_groupByPointer.size() > 100000)
+            m_groupByPointer.clear();  // texts that move from row to row: keep the map small
+        m_groupByPointer[pointerKey] = it->second.get();
+        return *it->second;
+    }
+
+    std::string_view keyOf(std::string_view pattern)
+    {
+        entry(pattern);
+        return m_entries.find(pattern)->first;
+    }
+
+    void answer(Group& g, bool any)
+    {
+        g.tried = true;
+        const std::size_t records = m_catalogue->size();
+        const std::size_t words = (records + 63) / 64;
+        if (m_answerBytes + words * 8 + MaxTogether * records > MaxAnswerBytes)
+            return;
+        std::vector<std::uint64_t> bits(words, any ? 0 : ~std::uint64_t(0));
+        std::vector<std::vector<std::uint8_t>> hits;
+        for (std::size_t first = 0; first < g.patterns.size(); first += MaxTogether) {
+            const std::size_t count = std::min(MaxTogether, g.patterns.size() - first);
+            std::vector<const LikeScanner*> scanners;
+            std::vector<std::uint8_t*> outs;
+            hits.resize(count);
+            for (std::size_t k = 0; k < count; ++k) {
+                scanners.push_back(&entry(g.patterns[first + k]).scanner);
+                hits[k].assign(records, 0);
+                outs.push_back(hits[k].data());
+            }
+            LikeScanner::markRecordsTogether(scanners, outs, *m_catalogue, 0, records, m_threads);
+            for (std::size_t k = 0; k < count; ++k) {
+                for (std::size_t r = 0; r < records; ++r) {
+                    const std::uint64_t bit = std::uint64_t(1) << (r % 64);
+                    if (any && hits[k][r])
+                        bits[r / 64] |= bit;
+                    else if (!any && !hits[k][r])
+                        bits[r / 64] &= ~bit;
+                }
+            }
+        }
+        m_answerBytes += words * 8;
+        g.bits = std::move(bits);
+    }
+
     static constexpr std::uint64_t MaxAnswerBytes = std::uint64_t(256) << 20;
 
     struct Entry {
@@ -270,6 +370,8 @@ private:
     std::vector<std::uint64_t> m_starts;
     std::vector<std::size_t> m_records;
     std::size_t m_hint = 0;
+    std::unordered_map<std::string, std::unique_ptr<Group>> m_groups;
+    std::map<std::pair<const void*, std::size_t>, Group*> m_groupByPointer;
 };
 
 void deleteLikeState(void* p) { delete static_cast<LikeState*>(p); }
@@ -312,6 +414,46 @@ void likeFunction(sqlite3_context* ctx, int, sqlite3_value** argv)
     }
 }
 
+// orlemis_like_any(text, p1, ..., pn) / orlemis_like_all(...): `text like p1 or ...` /
+// `... and ...` in one call; NULL for a NULL text, as each like would give.
+template <bool Any>
+void likeGroupFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+{
+    if (argc < 2) {
+        sqlite3_result_error(ctx, "a grouped like needs a text and a pattern", -1);
+        return;
+    }
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL)
+        return;
+    auto* state = static_cast<LikeState*>(sqlite3_user_data(ctx));
+    try {
+        std::vector<std::string_view> patterns;
+        patterns.reserve(std::size_t(argc - 1));
+        bool anyNull = false;
+        for (int i = 1; i < argc; ++i) {
+            if (sqlite3_value_type(argv[i]) == SQLITE_NULL) {
+                anyNull = true;
+                continue;
+            }
+            patterns.push_back(sqlite3_value_type(argv[i]) == SQLITE_TEXT
+                                   ? textArgument(argv[i])
+                                   : std::string_view(reinterpret_cast<const char*>(sqlite3_value_text(argv[i])),
+                                                      std::size_t(sqlite3_value_bytes(argv[i]))));
+        }
+        const std::string_view text = sqlite3_value_type(argv[0]) == SQLITE_TEXT
+                                          ? textArgument(argv[0])
+                                          : std::string_view(reinterpret_cast<const char*>(sqlite3_value_text(argv[0])),
+                                                             std::size_t(sqlite3_value_bytes(argv[0])));
+        const bool result = patterns.empty() ? !Any : state->matchesGroup(Any, patterns, text);
+        // A NULL pattern makes its like NULL: it decides only where the others leave it open.
+        if (anyNull && result != Any)
+            return;
+        sqlite3_result_int(ctx, result ? 1 : 0);
+    } catch (const std::bad_alloc&) {
+        sqlite3_result_error_nomem(ctx);
+    }
+}
+
 void deleteCatalogueHolder(void* p) { delete static_cast<std::shared_ptr<const Catalogue>*>(p); }
 
 }  // namespace
@@ -329,6 +471,14 @@ int registerMaindataTable(sqlite3* db, std::shared_ptr<const Catalogue> catalogu
         return SQLITE_NOMEM;
     rc = sqlite3_create_function_v2(db, "like", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, likeState, likeFunction,
                                     nullptr, nullptr, deleteLikeState);
+    if (rc != SQLITE_OK)
+        return rc;
+    rc = sqlite3_create_function_v2(db, "orlemis_like_any", -1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, likeState,
+                                    likeGroupFunction<true>, nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK)
+        return rc;
+    rc = sqlite3_create_function_v2(db, "orlemis_like_all", -1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, likeState,
+                                    likeGroupFunction<false>, nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK)
         return rc;
     return sqlite3_exec(db, "create virtual table maindata using orlemis_maindata", nullptr, nullptr, nullptr);

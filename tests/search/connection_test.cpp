@@ -6,6 +6,7 @@
 #include <search/searchrun.h>
 #include <search/storefile.h>
 
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -27,6 +28,7 @@ private slots:
     void reusesRowsUntilTheFileChanges();
     void folderWithSemicolonAndBlanks();
     void tensOfThousandsOfKeywords();
+    void groupedTestsAgreeWithSingleKeywords();
     void onlyOneReadingStatement();
 
 private:
@@ -200,6 +202,57 @@ void ConnectionTest::tensOfThousandsOfKeywords()
     QCOMPARE(all.rows->size(), std::size_t(2));
     const SearchOutcome any = runSearch(buildConnString(folder()), buildQuery("+" + words.join(' ') + " 渴"));
     QCOMPARE(int(any.kind), int(SearchOutcome::Kind::Rows));
+}
+
+void ConnectionTest::groupedTestsAgreeWithSingleKeywords()
+{
+    // Long chains are tested a group of keywords at a time; the rows must be those the
+    // keywords give one by one: any of them for "+", every one of them otherwise.
+    const QString store = m_dir.path() + "/grouped";
+    std::vector<orlemis::testing::StoreRow> rows;
+    QStringList pool = {"發熱", "頭痛", "fever", "F_VER", "[!a]t", "渴", "%", "無此", "it's", "惡寒", "Head"};
+    for (int i = 0; i < 300; ++i) {
+        QString content;
+        for (int k = 0; k < pool.size(); ++k)
+            if ((i >> (k % 9)) & 1)
+                content += (k % 2 ? "Fever " : "發熱 ") + QString::number(k) + " ";
+        content += (i % 3 ? "頭痛" : "惡寒") + QString(i % 5 ? "it's" : "渴");
+        rows.push_back({QString("r%1").arg(i), "x.htm", i % 17 ? std::optional<QString>(content) : std::nullopt,
+                        QString("2020-01-01 00:%1:00").arg(i % 60, 2, 10, QChar('0'))});
+    }
+    QVERIFY(orlemis::testing::writeStoreRows(store, rows));
+    QStringList keywords;
+    for (int i = 0; i < 130; ++i)
+        keywords << pool[i % pool.size()] + (i % 7 == 0 ? QString() : QString());
+    keywords << "頭痛";
+    auto subjects = [&](const QString& query) {
+        QSet<QString> out;
+        const SearchOutcome o = runSearch(buildConnString(store), buildQuery(query));
+        if (o.kind == SearchOutcome::Kind::Rows)
+            for (std::size_t r = 0; r < o.rows->size(); ++r)
+                out << o.rows->subject(r);
+        return out;
+    };
+    QSet<QString> any, every;
+    bool first = true;
+    for (const QString& k : keywords) {
+        const QSet<QString> one = subjects(k);
+        any.unite(one);
+        every = first ? one : every.intersect(one);
+        first = false;
+    }
+    QCOMPARE(subjects("+" + keywords.join(' ')), any);
+    QCOMPARE(subjects(keywords.join(' ')), every);
+    QVERIFY(!any.isEmpty());
+
+    QStringList common;
+    QSet<QString> all = subjects("發熱");
+    for (int i = 0; i < 120; ++i)
+        common << QStringList{"發熱", "頭痛", "it's", "[!x]eve"}[i % 4];
+    for (const QString& k : common)
+        all.intersect(subjects(k));
+    QVERIFY(!all.isEmpty());
+    QCOMPARE(subjects(common.join(' ')), all);
 }
 
 void ConnectionTest::onlyOneReadingStatement()

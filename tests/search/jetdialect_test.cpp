@@ -48,11 +48,23 @@ void JetDialectTest::longChainsAreBalanced()
         jet += QStringLiteral(" and content like '%%1%' ").arg(i);
     jet += "order by [date] desc ";
     const QString sql = QString::fromStdString(translateJetStatement(jet).value());
-    QCOMPARE(sql.count(QStringLiteral(" and ")), 1000);
+    // A hundred patterns to a grouped test, in keyword order, and the groups joined by "and".
+    QCOMPARE(sql.count(QStringLiteral("orlemis_like_all(content, ")), 10);
+    QCOMPARE(sql.count(QStringLiteral(" and ")), 10);
+    QVERIFY(sql.contains(QStringLiteral("orlemis_like_all(content, '%0%', '%1%', ")));
+    QVERIFY(sql.contains(QStringLiteral("'%99%')")));
+    QVERIFY(sql.contains(QStringLiteral("orlemis_like_all(content, '%100%', ")));
     QVERIFY(sql.contains(QStringLiteral("order by \"date\" desc")));
-    // Nesting depth is logarithmic: nine levels on the leftmost path, never a dozen.
-    QVERIFY(sql.contains(QStringLiteral("(((((((((")));
-    QVERIFY(!sql.contains(QStringLiteral("(((((((((((((")));
+    QVERIFY(!sql.contains(QStringLiteral("content like")));
+
+    // "or" chains group into orlemis_like_any; terms of another form stay as they are.
+    QString any = "select subject,htm from  maindata where 1=2";
+    for (int i = 0; i < 70; ++i)
+        any += i == 35 ? QStringLiteral("  or subject like '%x%' ") : QStringLiteral("  or content like '%%1%' ").arg(i);
+    const QString anySql = QString::fromStdString(translateJetStatement(any).value());
+    QCOMPARE(anySql.count(QStringLiteral("orlemis_like_any(content, ")), 2);
+    QVERIFY(anySql.contains(QStringLiteral("subject like '%x%'")));
+    QVERIFY(!anySql.contains(QStringLiteral("orlemis_like_all")));
 }
 
 void JetDialectTest::rejectsUnclosedLiteral()
