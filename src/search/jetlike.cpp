@@ -170,6 +170,28 @@ JetPattern::JetPattern(std::string_view pattern)
         m_tokens.push_back(t);
     }
 
+    // %[...]% of a few characters compared exactly: a byte search for each of them.
+    if (m_tokens.size() == 3 && m_tokens[0].kind == Token::Kind::AnyRun && m_tokens[2].kind == Token::Kind::AnyRun
+        && m_tokens[1].kind == Token::Kind::Class && !m_tokens[1].negated) {
+        constexpr char32_t MaxAlternatives = 8;
+        std::vector<std::string> alternatives;
+        bool exact = true;
+        for (const auto& [lo, hi] : m_tokens[1].ranges) {
+            if (hi - lo >= MaxAlternatives || alternatives.size() + (hi - lo + 1) > MaxAlternatives) {
+                exact = false;
+                break;
+            }
+            for (char32_t c = lo; c <= hi && exact; ++c) {
+                exact = !isCaseInsensitiveLetter(c) && !(c >= 0xDC00 && c <= 0xDCFF) && c != 0;
+                std::string bytes;
+                appendUtf8(bytes, c);
+                alternatives.push_back(std::move(bytes));
+            }
+        }
+        if (exact && !alternatives.empty())
+            m_classAlternatives = std::move(alternatives);
+    }
+
     // %literal% with no letters folded and no pattern characters: a byte search.
     if (m_tokens.size() >= 1 && m_tokens.front().kind == Token::Kind::AnyRun
         && m_tokens.back().kind == Token::Kind::AnyRun) {

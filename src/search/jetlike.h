@@ -51,6 +51,11 @@ public:
         return matchTokens(text.substr(from), 1);
     }
 
+    // For a pattern of the form %[...]% whose class is a few characters compared exactly
+    // (not negated, no letters compared without regard to case): the UTF-8 bytes of each.
+    // A text matches exactly when it holds one of them.
+    const std::optional<std::vector<std::string>>& classAlternatives() const { return m_classAlternatives; }
+
 private:
     struct Token {
         enum class Kind { AnyRun, AnyOne, Char, Class };
@@ -64,6 +69,7 @@ private:
     std::vector<Token> m_tokens;
     std::optional<std::string> m_plainInfix;
     std::optional<Run> m_requiredRun;
+    std::optional<std::vector<std::string>> m_classAlternatives;
     bool m_runFollowsLeadingRun = false;
 
     bool matchTokens(std::string_view text, std::size_t firstToken) const;

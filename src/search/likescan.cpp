@@ -164,6 +164,9 @@ LikeScanner::LikeScanner(std::string_view pattern)
         m_kind = Kind::Filtered;
         m_needle = run->bytes;
         m_foldAscii = run->foldAscii;
+    } else if (const auto& alternatives = m_pattern.classAlternatives()) {
+        m_kind = Kind::OneOf;
+        m_alternatives = *alternatives;
     }
 }
 
@@ -174,6 +177,12 @@ bool LikeScanner::matches(std::string_view text) const
         return findBytes(text, m_needle) != npos;
     case Kind::Filtered:
         return filteredMatch(text);
+    case Kind::OneOf:
+        for (const std::string& alternative : m_alternatives) {
+            if (findBytes(text, alternative) != npos)
+                return true;
+        }
+        return false;
     case Kind::General:
         break;
     }
@@ -206,7 +215,8 @@ void LikeScanner::markRange(const Catalogue& catalogue, std::size_t first, std::
     // One byte search over the records' contents back to back (each ends in a NUL, which
     // the needle does not hold, so no match spans two records). After a hit the rest of
     // its record is skipped.
-    if (m_kind != Kind::General && !m_needle.empty() && m_needle.find('\0') == std::string::npos) {
+    if ((m_kind == Kind::Plain || m_kind == Kind::Filtered) && !m_needle.empty()
+        && m_needle.find('\0') == std::string::npos) {
         const std::string_view buffer = catalogue.contentBuffer();
         std::size_t r = first;
         while (r < last && !catalogue.content(r))

@@ -10,6 +10,7 @@
 //             s, whose lower case ſ U+017F also folds to s) that every match must contain:
 //             a byte search for that run, ASCII letters in either case, picks the
 //             candidates, and the general matcher decides on them;
+//   one of    %[...]% of a few characters compared exactly: a byte search for each;
 //   general   the general matcher alone.
 
 #include "catalogue.h"
@@ -52,11 +53,12 @@ private:
     bool filteredMatch(std::string_view text) const;
     void markRange(const Catalogue& catalogue, std::size_t first, std::size_t last, std::uint8_t* hits) const;
 
-    enum class Kind { Plain, Filtered, General };
+    enum class Kind { Plain, Filtered, OneOf, General };
     JetPattern m_pattern;
     Kind m_kind = Kind::General;
     std::string m_needle;  // Plain: the literal; Filtered: the run every match contains
     bool m_foldAscii = false;
+    std::vector<std::string> m_alternatives;  // OneOf: each character's bytes
 };
 
 }  // namespace orlemis::search

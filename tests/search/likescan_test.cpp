@@ -183,6 +183,12 @@ void LikeScanTest::patterns_data()
         {"longer than any record", "麻黃湯方：麻黃三兩，桂枝二兩，甘草一兩，杏仁七十個。再加一句"},
         {"repeated prefix", "熱發熱發"},
         {"greek case kept", "ω"},
+        {"class alone", "[桂麻]"},
+        {"class alone absent", "[鹿龜]"},
+        {"class alone with range", "[0-3]"},
+        {"class alone of letters", "[a-b]"},
+        {"class alone astral", "[𠀋乙]"},
+        {"class alone too large", "[一-龥]"},
     };
     for (const auto& r : rows)
         QTest::newRow(r[0]) << QString::fromUtf8(r[1]);
