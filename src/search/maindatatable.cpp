@@ -376,39 +376,23 @@ private:
 
 void deleteLikeState(void* p) { delete static_cast<LikeState*>(p); }
 
-// A text argument without a copy: the blob accessor hands out the text's own bytes, where
-// the text accessor would first copy a text that has no terminating NUL of its own.
+// An argument as text: a text value without a copy (the blob accessor hands out the text's
+// own bytes, where the text accessor would first copy a text that has no terminating NUL of
+// its own); a number or a blob as its text.
 std::string_view textArgument(sqlite3_value* v)
 {
-    const auto* p = static_cast<const char*>(sqlite3_value_blob(v));
-    return std::string_view(p ? p : "", p ? std::size_t(sqlite3_value_bytes(v)) : 0);
+    const void* p = sqlite3_value_type(v) == SQLITE_TEXT ? sqlite3_value_blob(v) : sqlite3_value_text(v);
+    return std::string_view(p ? static_cast<const char*>(p) : "", p ? std::size_t(sqlite3_value_bytes(v)) : 0);
 }
 
 // like(pattern, text)
 void likeFunction(sqlite3_context* ctx, int, sqlite3_value** argv)
 {
-    const int patternType = sqlite3_value_type(argv[0]);
-    const int textType = sqlite3_value_type(argv[1]);
-    if (patternType == SQLITE_NULL || textType == SQLITE_NULL)
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL)
         return;  // NULL: no match
     auto* state = static_cast<LikeState*>(sqlite3_user_data(ctx));
     try {
-        // Text values are read as they are; numbers and blobs as their text.
-        std::string_view pattern;
-        if (patternType == SQLITE_TEXT) {
-            pattern = textArgument(argv[0]);
-        } else {
-            const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
-            pattern = std::string_view(p ? p : "", std::size_t(sqlite3_value_bytes(argv[0])));
-        }
-        std::string_view text;
-        if (textType == SQLITE_TEXT) {
-            text = textArgument(argv[1]);
-        } else {
-            const auto* t = reinterpret_cast<const char*>(sqlite3_value_text(argv[1]));
-            text = std::string_view(t ? t : "", std::size_t(sqlite3_value_bytes(argv[1])));
-        }
-        sqlite3_result_int(ctx, state->matches(pattern, text) ? 1 : 0);
+        sqlite3_result_int(ctx, state->matches(textArgument(argv[0]), textArgument(argv[1])) ? 1 : 0);
     } catch (const std::bad_alloc&) {
         sqlite3_result_error_nomem(ctx);
     }
@@ -435,15 +419,9 @@ void likeGroupFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
                 anyNull = true;
                 continue;
             }
-            patterns.push_back(sqlite3_value_type(argv[i]) == SQLITE_TEXT
-                                   ? textArgument(argv[i])
-                                   : std::string_view(reinterpret_cast<const char*>(sqlite3_value_text(argv[i])),
-                                                      std::size_t(sqlite3_value_bytes(argv[i]))));
+            patterns.push_back(textArgument(argv[i]));
         }
-        const std::string_view text = sqlite3_value_type(argv[0]) == SQLITE_TEXT
-                                          ? textArgument(argv[0])
-                                          : std::string_view(reinterpret_cast<const char*>(sqlite3_value_text(argv[0])),
-                                                             std::size_t(sqlite3_value_bytes(argv[0])));
+        const std::string_view text = textArgument(argv[0]);
         const bool result = patterns.empty() ? !Any : state->matchesGroup(Any, patterns, text);
         // A NULL pattern makes its like NULL: it decides only where the others leave it open.
         if (anyNull && result != Any)
