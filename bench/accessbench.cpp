@@ -12,6 +12,8 @@
 // with the ratio Access / SQLite. The files are in the system's page cache after the first
 // round (and usually before it): the figures are for reading and decoding, not for a disk.
 
+#include "benchutil.h"
+
 #include <search/catalogue.h>
 #include <search/connstring.h>
 #include <search/querybuilder.h>
@@ -35,35 +37,16 @@ using namespace orlemis;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double msSince(Clock::time_point start)
-{
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    const std::size_t n = v.size();
-    return n == 0 ? 0 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
-
-void out(const QString& line)
-{
-    std::printf("%s\n", line.toUtf8().constData());
-    std::fflush(stdout);
-}
+using bench::Clock;
+using bench::fmt;
+using bench::median;
+using bench::msSince;
+using bench::out;
 
 [[noreturn]] void fail(const QString& why)
 {
     std::fprintf(stderr, "orlemis-accessbench: %s\n", why.toUtf8().constData());
     std::exit(1);
-}
-
-QString fmt(double v, int decimals = 2)
-{
-    return QString::number(v, 'f', decimals);
 }
 
 struct Store {
@@ -111,14 +94,10 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
-    int rounds = 5;
-    if (const int i = args.indexOf(QStringLiteral("--rounds")); i >= 0) {
-        bool ok = false;
-        rounds = i + 1 < args.size() ? args[i + 1].toInt(&ok) : 0;
-        if (!ok || rounds < 1)
-            fail(QStringLiteral("--rounds needs a positive number"));
-        args.remove(i, 2);
-    }
+    const std::optional<int> roundsOption = bench::takeRounds(args, 5);
+    if (!roundsOption)
+        fail(QStringLiteral("--rounds needs a positive number"));
+    const int rounds = *roundsOption;
     if (args.size() != 3)
         fail(QStringLiteral("usage: orlemis-accessbench ACCESS_FOLDER SQLITE_FOLDER QUERIES_FILE [--rounds N]"));
 

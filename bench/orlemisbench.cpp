@@ -15,6 +15,8 @@
 
 #include "recordview.h"
 
+#include "benchutil.h"
+
 #include <search/catalogue.h>
 #include <search/connection.h>
 #include <search/connstring.h>
@@ -50,29 +52,11 @@ using namespace orlemis;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double msSince(Clock::time_point start)
-{
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-double median(std::vector<double> v)
-{
-    if (v.empty())
-        return 0;
-    std::sort(v.begin(), v.end());
-    const std::size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
-
-void out(const QString& line)
-{
-    const QByteArray b = line.toUtf8();
-    std::fwrite(b.constData(), 1, std::size_t(b.size()), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
-}
+using bench::Clock;
+using bench::fmt;
+using bench::median;
+using bench::msSince;
+using bench::out;
 
 [[noreturn]] void fail(const QString& why)
 {
@@ -187,22 +171,16 @@ struct Query {
     bool same = true;  // identical rows, in the same order
 };
 
-QString fmt(double v, int prec = 2) { return QString::number(v, 'f', prec); }
-
 }  // namespace
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
-    int rounds = 7;
-    if (const int i = args.indexOf(QStringLiteral("--rounds")); i >= 0) {
-        bool ok = false;
-        rounds = i + 1 < args.size() ? args[i + 1].toInt(&ok) : 0;
-        if (!ok || rounds < 1)
-            fail(QStringLiteral("--rounds needs a positive number"));
-        args.remove(i, 2);
-    }
+    const std::optional<int> roundsOption = bench::takeRounds(args, 7);
+    if (!roundsOption)
+        fail(QStringLiteral("--rounds needs a positive number"));
+    const int rounds = *roundsOption;
     if (args.size() != 2)
         fail(QStringLiteral("usage: orlemis-bench STORE_FOLDER QUERIES_FILE [--rounds N]"));
     const QString folder = QDir(args[0]).absolutePath();
