@@ -1,5 +1,5 @@
-// The dialect's like (JetPattern::matches, likeMatches with its byte search, LikeScanner
-// on one text and over a catalogue) against the reference matcher. Input: pattern, a 0xFF
+// The dialect's like (JetPattern::matches, and LikeScanner with its byte searches on one
+// text and over a catalogue) against the reference matcher. Input: pattern, a 0xFF
 // byte, text (both raw bytes, so invalid UTF-8 is exercised too); for the catalogue the
 // text is cut into records at each 0xFE byte.
 #include "reference.h"
@@ -23,12 +23,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     orlemis::fuzz::ReferenceLike reference(pattern);
     const bool expected = reference.matches(text);
     const bool got = compiled.matches(text);
-    const bool scanned = orlemis::search::likeMatches(compiled, text);
     const orlemis::search::LikeScanner scanner(pattern);
     const bool scannerSays = scanner.matches(text);
-    if (got != expected || scanned != expected || scannerSays != expected) {
-        std::fprintf(stderr, "like mismatch: reference %d, matches %d, likeMatches %d, LikeScanner %d\n", expected,
-                     got, scanned, scannerSays);
+    if (got != expected || scannerSays != expected) {
+        std::fprintf(stderr, "like mismatch: reference %d, matches %d, LikeScanner %d\n", expected, got, scannerSays);
         std::abort();
     }
 

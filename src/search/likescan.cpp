@@ -147,13 +147,6 @@ std::size_t findBytes(std::string_view haystack, std::string_view needle, bool f
 #endif
 }
 
-bool likeMatches(const JetPattern& pattern, std::string_view text)
-{
-    if (const auto& infix = pattern.plainInfix())
-        return findBytes(text, *infix) != npos;
-    return pattern.matches(text);
-}
-
 LikeScanner::LikeScanner(std::string_view pattern)
     : m_pattern(pattern)
 {

@@ -24,8 +24,6 @@
 
 namespace orlemis::search {
 
-bool likeMatches(const JetPattern& pattern, std::string_view text);
-
 // The first position of `needle` in `haystack`, or npos; an empty needle is found at 0.
 // With foldAscii, ASCII letters of the needle (given in lower case) match either case.
 std::size_t findBytes(std::string_view haystack, std::string_view needle, bool foldAscii = false);

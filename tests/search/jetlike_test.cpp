@@ -61,7 +61,7 @@ void JetLikeTest::matches()
     const JetPattern p(pattern.toStdString());
     const std::string t = text.toStdString();
     QCOMPARE(p.matches(t), match);
-    QCOMPARE(likeMatches(p, t), match);  // the byte search where it applies agrees
+    QCOMPARE(LikeScanner(pattern.toStdString()).matches(t), match);  // the byte searches where they apply agree
 }
 
 void JetLikeTest::plainInfix_data()
