@@ -177,6 +177,8 @@ void FrmCorvaneMain::showMessage(const QString& text, bool isError)
 {
     QMessageBox box(isError ? QMessageBox::Warning : QMessageBox::NoIcon, search::messages::applicationTitle(), text,
                     QMessageBox::Ok, isVisible() ? this : nullptr);
+    // Messages quote queries and paths: text, even where it looks like markup.
+    box.setTextFormat(Qt::PlainText);
     box.exec();
 }
 
