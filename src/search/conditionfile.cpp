@@ -6,7 +6,16 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QFileDevice>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <utility>
 
 namespace orlemis::search::conditionfile {
 namespace {
@@ -51,6 +60,216 @@ QString folderOf(const QString& path)
     return QFileInfo(path).absolutePath();
 }
 
+
+// errno -> the words for it.
+QString causeOf(int code)
+{
+    switch (code) {
+    case ENOSPC:
+    case EDQUOT:
+        return messages::conditionCauseDiskFull();
+    case EFBIG:
+        return messages::conditionCauseTooLarge();
+    case EROFS:
+        return messages::conditionCauseReadOnlyMedium();
+    case EACCES:
+    case EPERM:
+        return messages::conditionCauseNoPermission();
+    case EIO:
+        return messages::conditionCauseIo();
+    default:
+        return messages::conditionCauseOther(code, QString::fromLocal8Bit(std::strerror(code)));
+    }
+}
+
+// The errors after which the folder can take no new file, while the file itself may still
+// be rewritten where it lies.
+bool noRoomForNewFile(int code)
+{
+    return code == EACCES || code == EPERM || code == ENOSPC || code == EDQUOT;
+}
+
+qint64 systemWrite(int fd, const char* data, qint64 size, qint64 offset)
+{
+    return ::pwrite(fd, data, std::size_t(size), off_t(offset));
+}
+
+// Writes all of `bytes` at `offset`; false with errno set when a write fails.
+bool writeAll(const Writer& write, int fd, QByteArrayView bytes, qint64 offset)
+{
+    qint64 done = 0;
+    while (done < bytes.size()) {
+        const qint64 n = write(fd, bytes.data() + done, bytes.size() - done, offset + done);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        if (n == 0) {
+            // No progress and no error: the device takes no more.
+            errno = ENOSPC;
+            return false;
+        }
+        done += n;
+    }
+    return true;
+}
+
+// Reads the whole regular file `fd` of `size` bytes; false with errno set on failure.
+bool readAll(int fd, qint64 size, QByteArray& out)
+{
+    out.resize(size);
+    qint64 done = 0;
+    while (done < size) {
+        const ssize_t n = ::pread(fd, out.data() + done, std::size_t(size - done), off_t(done));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        if (n == 0) {
+            // The file got shorter while it was read: somebody else is writing it.
+            errno = EAGAIN;
+            return false;
+        }
+        done += n;
+    }
+    return true;
+}
+
+// Closes a descriptor once; its result only matters after a write (see finish()).
+struct Fd {
+    int fd = -1;
+    explicit Fd(int d) : fd(d) {}
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    ~Fd()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    // Flushes to the disk and closes; false with errno set when either fails.
+    bool finish()
+    {
+        const int d = std::exchange(fd, -1);
+        if (::fsync(d) != 0) {
+            const int e = errno;
+            ::close(d);
+            errno = e;
+            return false;
+        }
+        return ::close(d) == 0;
+    }
+};
+
+// The three ways a save goes: a new file, a new file put in place of the old one, or the old
+// one rewritten in place.
+struct Saver {
+    const QString& path;  // as the user chose it, for the messages
+    const QByteArray& bytes;
+    Writer write;
+
+    Failure failure(int code, const QString& outcome) const
+    {
+        return Failure{messages::conditionSaveFailed(path, causeOf(code), outcome)};
+    }
+
+    Status createNew(const QString& folder) const
+    {
+        const QByteArray name = QFile::encodeName(path);
+        // O_EXCL: a file or a link that appeared since the check is never written through.
+        Fd file(::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+        if (file.fd < 0) {
+            const int e = errno;
+            if (e == EACCES || e == EPERM || e == EROFS)
+                return Failure{messages::conditionFolderNotWritable(folder, causeOf(e))};
+            return failure(e, messages::conditionNotCreated());
+        }
+        if (writeAll(write, file.fd, bytes, 0) && file.finish())
+            return {};
+        const int e = errno;
+        ::unlink(name.constData());
+        return failure(e, messages::conditionNotCreated());
+    }
+
+    Status replace(const QString& target, const struct stat& st) const
+    {
+        const QFileInfo targetInfo(target);
+        QByteArray temp = QFile::encodeName(targetInfo.absolutePath() + QStringLiteral("/.")
+                                            + targetInfo.fileName() + QStringLiteral(".XXXXXX"));
+        Fd file(::mkostemp(temp.data(), O_CLOEXEC));
+        if (file.fd < 0) {
+            const int e = errno;
+            if (noRoomForNewFile(e))
+                return rewriteInPlace(target);
+            return failure(e, messages::conditionKeptEarlier());
+        }
+        // The new file takes the old one's permissions, and its owner where we may give it.
+        ::fchmod(file.fd, st.st_mode & 07777);
+        if (::fchown(file.fd, st.st_uid, st.st_gid) != 0) {
+            // Only root gives files away; the file then belongs to the user who saved it.
+        }
+        if (!writeAll(write, file.fd, bytes, 0) || !file.finish()) {
+            const int e = errno;
+            ::unlink(temp.constData());
+            // A disk too full for a second copy may still hold the new content in place of
+            // the old.
+            if (e == ENOSPC || e == EDQUOT)
+                return rewriteInPlace(target);
+            return failure(e, messages::conditionKeptEarlier());
+        }
+        if (::rename(temp.constData(), QFile::encodeName(target).constData()) != 0) {
+            const int e = errno;
+            ::unlink(temp.constData());
+            return failure(e, messages::conditionKeptEarlier());
+        }
+        // The new name on the disk too; a failure here changes nothing the user can act on.
+        Fd dir(::open(QFile::encodeName(targetInfo.absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (dir.fd >= 0)
+            ::fsync(dir.fd);
+        return {};
+    }
+
+    Status rewriteInPlace(const QString& target) const
+    {
+        Fd file(::open(QFile::encodeName(target).constData(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        struct stat st {};
+        if (file.fd < 0 || ::fstat(file.fd, &st) != 0)
+            return failure(errno, messages::conditionKeptEarlier());
+        if (!S_ISREG(st.st_mode))
+            return Failure{messages::conditionNotRegularFile(path)};
+        // The earlier bytes, to write back when a step fails.
+        const qint64 oldSize = qint64(st.st_size);
+        QByteArray earlier;
+        if (!readAll(file.fd, oldSize, earlier))
+            return failure(errno, messages::conditionKeptEarlier());
+
+        const qint64 newSize = bytes.size();
+        const QByteArrayView all(bytes);
+        // Growing first: the part beyond the old end is where a full disk or a size limit
+        // strikes, and cutting it off again leaves the old content whole.
+        if (newSize > oldSize && !writeAll(write, file.fd, all.sliced(oldSize), oldSize)) {
+            const int e = errno;
+            const bool restored = ::ftruncate(file.fd, off_t(oldSize)) == 0;
+            return failure(e, restored ? messages::conditionKeptEarlier() : messages::conditionMayBeIncomplete());
+        }
+        if (!writeAll(write, file.fd, all.first(std::min(newSize, oldSize)), 0)
+            || (newSize < oldSize && ::ftruncate(file.fd, off_t(newSize)) != 0) || !file.finish()) {
+            const int e = errno;
+            return failure(e, restore(target, earlier) ? messages::conditionKeptEarlier()
+                                                       : messages::conditionMayBeIncomplete());
+        }
+        return {};
+    }
+
+    // Writes the earlier bytes back over the file; true when it holds them again.
+    bool restore(const QString& target, const QByteArray& earlier) const
+    {
+        Fd file(::open(QFile::encodeName(target).constData(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        return file.fd >= 0 && writeAll(write, file.fd, earlier, 0)
+            && ::ftruncate(file.fd, off_t(earlier.size())) == 0 && file.finish();
+    }
+};
 }  // namespace
 
 QString chosenPath(const QString& folder, const QString& name)
@@ -136,22 +355,17 @@ Status save(const QString& path, const QString& text, const Writer& writer)
     if (!bytes)
         return Failure{bytes.error()};
 
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return Failure{messages::conditionFolderNotWritable(folder, file.errorString())};
-    const qint64 written = writer ? writer(file, *bytes) : file.write(*bytes);
-    if (written != bytes->size() || file.error() != QFileDevice::NoError) {
-        const bool full = file.error() == QFileDevice::ResourceError;
-        const QString cause = file.errorString();
-        file.cancelWriting();
-        return Failure{full ? messages::conditionDiskFull(path) : messages::conditionWriteFailed(path, cause)};
-    }
-    if (!file.commit()) {
-        if (file.error() == QFileDevice::ResourceError)
-            return Failure{messages::conditionDiskFull(path)};
-        return Failure{messages::conditionWriteFailed(path, file.errorString())};
-    }
-    return {};
+    const Saver saver{path, *bytes, writer ? writer : Writer(systemWrite)};
+    if (!info.exists())
+        return saver.createNew(folder);
+    // A link is followed: the file it points to gets the new content.
+    const QString target = info.canonicalFilePath();
+    struct stat st {};
+    if (::stat(QFile::encodeName(target).constData(), &st) != 0)
+        return saver.failure(errno, messages::conditionKeptEarlier());
+    if (!S_ISREG(st.st_mode))
+        return Failure{messages::conditionNotRegularFile(path)};
+    return saver.replace(target, st);
 }
 
 QString editorTextFromText(QStringView text)

@@ -16,7 +16,6 @@
 #include "result.h"
 
 #include <QByteArray>
-#include <QFileDevice>
 #include <QString>
 #include <QStringList>
 
@@ -44,14 +43,24 @@ Result<QByteArray> bytesFromText(QStringView text, const QString& path = {});
 // Reads a condition file into its loaded text.
 Result<QString> load(const QString& path);
 
-// Writes the bytes of a save into the new file; returns the number of bytes written, or
-// -1 with the file's error set. Tests put a failing writer here.
-using Writer = std::function<qint64(QFileDevice& file, QByteArrayView bytes)>;
+// The raw write of a save, with pwrite's contract: writes up to `size` bytes of `data` at
+// `offset` of the open file `fd` and returns how many it wrote, or -1 with errno set.
+// Tests put a failing one here (a full disk, an I/O error).
+using Writer = std::function<qint64(int fd, const char* data, qint64 size, qint64 offset)>;
 
-// Saves `text` to `path`. The bytes go into a new file beside the target, and the target is
-// replaced only once the new file is complete, so a failing write (full disk, removed
-// medium) leaves the earlier content intact. A read-only file (no write permission for
-// anybody, or not writable by this process) is refused.
+// Saves `text` to `path`. A save never leaves a half-written file where it can help it:
+// - The bytes go into a new file beside the target, which replaces the target only once it
+//   is complete and on the disk; the target keeps its permissions, and a link stays a link
+//   (the file it points to is replaced).
+// - When no new file can be made there (a folder the user may not write in, or one out of
+//   room), the target is rewritten in place: first the part beyond its present length, then
+//   the rest, then it is cut to the new length. The earlier bytes are kept in memory and
+//   written back when a step fails, so a full disk or a file-size limit leaves the earlier
+//   content as it was.
+// - A new file that cannot be written completely is removed again.
+// A read-only file (no write permission for anybody, or not writable by this process) and
+// anything but a regular file are refused. A failure says why in words (full disk, file-size
+// limit, read-only medium, ...) and what became of the file.
 Status save(const QString& path, const QString& text, const Writer& writer = {});
 
 // The text box shows the text with its CR LF pairs as line breaks. A lone LF is part of a

@@ -81,13 +81,32 @@ inline QString conditionFolderNotWritable(const QString& folder, const QString& 
 {
     return QStringLiteral("無法在這個資料夾寫入檔案（沒有權限，或是唯讀的媒體）：%1（%2）").arg(folder, cause);
 }
-inline QString conditionDiskFull(const QString& path)
+inline QString conditionNotRegularFile(const QString& path)
 {
-    return QStringLiteral("磁碟空間不足，無法存檔：%1。原有的檔案內容沒有改變。").arg(path);
+    return QStringLiteral("這不是一般的檔案，無法存檔：%1").arg(path);
 }
-inline QString conditionWriteFailed(const QString& path, const QString& cause)
+// Why a write failed, from the system's error number; conditionSaveFailed puts it first.
+inline QString conditionCauseDiskFull() { return QStringLiteral("磁碟空間不足"); }
+inline QString conditionCauseTooLarge() { return QStringLiteral("檔案大小超過系統允許的上限"); }
+inline QString conditionCauseReadOnlyMedium() { return QStringLiteral("磁碟或媒體是唯讀的"); }
+inline QString conditionCauseNoPermission() { return QStringLiteral("沒有寫入這個檔案的權限"); }
+inline QString conditionCauseIo() { return QStringLiteral("磁碟讀寫錯誤"); }
+inline QString conditionCauseOther(int code, const QString& system)
 {
-    return QStringLiteral("寫入檔案時發生錯誤，無法存檔：%1（%2）。原有的檔案內容沒有改變。").arg(path, cause);
+    return QStringLiteral("寫入檔案時發生錯誤（系統錯誤 %1：%2）").arg(code).arg(system);
+}
+// What became of the file after a failed save; conditionSaveFailed puts it last.
+inline QString conditionKeptEarlier() { return QStringLiteral("原有的檔案內容沒有改變。"); }
+inline QString conditionNotCreated() { return QStringLiteral("檔案沒有建立。"); }
+inline QString conditionMayBeIncomplete()
+{
+    return QStringLiteral("檔案可能只寫入了一部分，請檢查它的內容，再存檔一次。");
+}
+//   ("/c/a.txt", "磁碟空間不足", "原有的檔案內容沒有改變。")
+//     -> "磁碟空間不足，無法存檔：/c/a.txt。原有的檔案內容沒有改變。"
+inline QString conditionSaveFailed(const QString& path, const QString& cause, const QString& outcome)
+{
+    return QStringLiteral("%1，無法存檔：%2。%3").arg(cause, path, outcome);
 }
 // `characters` lists each character once, already quoted for display.
 inline QString conditionUnrepresentable(const QString& path, const QString& characters)

@@ -395,6 +395,8 @@ void FrmBrowser::showFailure(const QString& message)
 {
     auto* box = new QMessageBox(QMessageBox::Warning, messages::applicationTitle(), message, QMessageBox::Ok, this);
     box->setObjectName(QStringLiteral("conditionMessage"));
+    // Messages name files, and a file name is text even when it looks like markup.
+    box->setTextFormat(Qt::PlainText);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->open();
 }

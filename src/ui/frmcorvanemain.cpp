@@ -9,6 +9,7 @@
 #include "recordwebview.h"
 #include "resultgrid.h"
 #include "startscreenhost.h"
+#include "titleprint.h"
 #include "twips.h"
 
 #include <search/connection.h>
@@ -27,8 +28,6 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPainter>
-#include <QPrinter>
-#include <QPrinterInfo>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QtDebug>
@@ -177,6 +176,8 @@ void FrmCorvaneMain::showMessage(const QString& text, bool isError)
 {
     QMessageBox box(isError ? QMessageBox::Warning : QMessageBox::NoIcon, search::messages::applicationTitle(), text,
                     QMessageBox::Ok, isVisible() ? this : nullptr);
+    // Messages quote queries and paths: text, even where it looks like markup.
+    box.setTextFormat(Qt::PlainText);
     box.exec();
 }
 
@@ -367,25 +368,9 @@ void FrmCorvaneMain::windowKeyDown(int keyCode, Qt::KeyboardModifiers /*modifier
 
 void FrmCorvaneMain::printCurrentRow()
 {
-    const QPrinterInfo info = QPrinterInfo::defaultPrinter();
-    if (info.isNull()) {
-        showMessage(QStringLiteral("找不到預設印表機，無法列印。請先在系統中安裝印表機並設為預設印表機。"), true);
-        return;
-    }
-    QPrinter printer(info);
-    QPainter painter;
-    if (!painter.begin(&printer)) {
-        showMessage(QStringLiteral("無法在印表機「%1」上開始列印。").arg(info.printerName()), true);
-        return;
-    }
-    QFont font = arialFont(12);
-    painter.setFont(font);
-    const QFontMetrics metrics(font, &printer);
-    // Two empty lines, then the title of the current row.
-    const int line = metrics.lineSpacing();
-    painter.drawText(0, 2 * line + metrics.ascent(), Grd1->textMatrix(Grd1->row(), 0));
-    if (!painter.end())
-        showMessage(QStringLiteral("列印失敗：資料未能送到印表機「%1」。").arg(info.printerName()), true);
+    const search::Status printed = printTitle(currentPrintSystem(), Grd1->textMatrix(Grd1->row(), 0));
+    if (!printed)
+        showMessage(printed.error(), true);
 }
 
 bool FrmCorvaneMain::eventFilter(QObject* watched, QEvent* event)

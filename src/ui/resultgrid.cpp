@@ -8,9 +8,28 @@
 #include <QItemSelectionModel>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QTextDocument>
 #include <QToolTip>
 
 namespace orlemis::ui {
+
+namespace {
+
+// What the tooltip is given for a text that must show as it is. Titles come from the store,
+// which anybody may have written, and a tooltip takes whatever looks like markup as rich
+// text: a title `<b>x</b><img src="/a.png">` would show bold and load a local picture. Such
+// a text is handed over escaped, its blanks and line breaks kept and not wrapped, as a plain
+// tooltip shows them.
+//   "傷寒論 卷一" -> "傷寒論 卷一"
+//   "<b>x</b>"    -> "<p style='white-space:pre'>&lt;b&gt;x&lt;/b&gt;</p>"
+QString tipShowingTextAsIs(const QString& text)
+{
+    if (!Qt::mightBeRichText(text))
+        return text;
+    return QStringLiteral("<p style='white-space:pre'>") + text.toHtmlEscaped() + QStringLiteral("</p>");
+}
+
+}  // namespace
 
 ResultGridModel::ResultGridModel(QObject* parent) : QAbstractTableModel(parent) {}
 
@@ -245,7 +264,7 @@ void ResultGrid::setToolTipText(const QString& text)
 {
     m_toolTipText = text;
     if (QToolTip::isVisible() && underMouse())
-        QToolTip::showText(QCursor::pos(), text, this);
+        QToolTip::showText(QCursor::pos(), tipShowingTextAsIs(text), this);
 }
 
 void ResultGrid::setLeftTwips(int twips)
@@ -276,7 +295,7 @@ bool ResultGrid::eventFilter(QObject* watched, QEvent* event)
         if (m_toolTipText.isEmpty())
             QToolTip::hideText();
         else
-            QToolTip::showText(he->globalPos(), m_toolTipText, this);
+            QToolTip::showText(he->globalPos(), tipShowingTextAsIs(m_toolTipText), this);
         return true;
     }
     return QTableView::eventFilter(watched, event);

@@ -7,6 +7,18 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <grp.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <functional>
+#include <memory>
+
 using namespace orlemis::search;
 namespace cf = orlemis::search::conditionfile;
 
@@ -26,7 +38,133 @@ bool writeBytes(const QString& path, const QByteArray& bytes)
     return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
 }
 
+// The file list of a folder, hidden files included: a save leaves no temporary file behind.
+QStringList filesIn(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+}
+
+// Root writes into any folder, so the cases that need a folder the user may not write in run
+// as "nobody" when the test runs as root.
+constexpr uid_t Nobody = 65534;
+
+void handOver(const QString& path)
+{
+    if (::geteuid() != 0)
+        return;
+    QVERIFY(::chown(QFile::encodeName(path).constData(), Nobody, Nobody) == 0);
+}
+
+struct ChildLimits {
+    bool unprivileged = false;
+    // RLIMIT_FSIZE in bytes; 0 leaves it. SIGXFSZ is ignored with it, as the program does,
+    // so the write fails with EFBIG instead of killing the process.
+    rlim_t fileSize = 0;
+};
+
+// Runs `body` in a child process with the limits and returns what it returned, or a text
+// naming how the child ended when it did not return.
+QString runInChild(const ChildLimits& limits, const std::function<QString()>& body)
+{
+    int pipeFds[2];
+    if (::pipe(pipeFds) != 0)
+        return QStringLiteral("<no pipe>");
+    const pid_t pid = ::fork();
+    if (pid < 0)
+        return QStringLiteral("<no fork>");
+    if (pid == 0) {
+        ::close(pipeFds[0]);
+        if (limits.unprivileged && ::geteuid() == 0
+            && (::setgroups(0, nullptr) != 0 || ::setgid(Nobody) != 0 || ::setuid(Nobody) != 0))
+            ::_exit(3);
+        if (limits.fileSize > 0) {
+            std::signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{limits.fileSize, limits.fileSize};
+            if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+                ::_exit(4);
+        }
+        const QByteArray out = body().toUtf8();
+        const bool sent = ::write(pipeFds[1], out.constData(), std::size_t(out.size())) == out.size();
+        ::_exit(sent ? 0 : 5);
+    }
+    ::close(pipeFds[1]);
+    QByteArray out;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(pipeFds[0], buffer, sizeof buffer)) != 0;) {
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            break;
+        out.append(buffer, n);
+    }
+    ::close(pipeFds[0]);
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (WIFSIGNALED(status))
+        return QStringLiteral("<killed by signal %1>").arg(WTERMSIG(status));
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return QStringLiteral("<exit %1>").arg(WEXITSTATUS(status));
+    return QString::fromUtf8(out);
+}
+
+QString describe(const Status& status)
+{
+    return status.ok() ? QStringLiteral("saved") : status.error();
+}
+
+// A disk with no free block: writes over bytes the file already has go through, a write
+// that would make the file longer stops at its end and then fails with ENOSPC.
+qint64 fullDiskWrite(int fd, const char* data, qint64 size, qint64 offset)
+{
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        return -1;
+    const qint64 room = std::max<qint64>(0, qint64(st.st_size) - offset);
+    if (room == 0) {
+        errno = ENOSPC;
+        return -1;
+    }
+    return ::pwrite(fd, data, std::size_t(std::min(size, room)), off_t(offset));
+}
+
+// The first write at the start of the file puts half its bytes there and fails with EIO;
+// `lasting` makes every later write fail too.
+cf::Writer ioErrorWriter(bool lasting)
+{
+    auto failed = std::make_shared<bool>(false);
+    return [failed, lasting](int fd, const char* data, qint64 size, qint64 offset) -> qint64 {
+        if ((offset == 0 && !*failed) || (lasting && *failed)) {
+            if (!*failed && ::pwrite(fd, data, std::size_t(size / 2), off_t(offset)) < 0)
+                return -1;
+            *failed = true;
+            errno = EIO;
+            return -1;
+        }
+        return ::pwrite(fd, data, std::size_t(size), off_t(offset));
+    };
+}
+
+enum class WriterKind { System, FullDisk, IoErrorOnce, IoErrorLasting };
+
+cf::Writer writerOf(WriterKind kind)
+{
+    switch (kind) {
+    case WriterKind::System:
+        return {};
+    case WriterKind::FullDisk:
+        return fullDiskWrite;
+    case WriterKind::IoErrorOnce:
+        return ioErrorWriter(false);
+    case WriterKind::IoErrorLasting:
+        return ioErrorWriter(true);
+    }
+    return {};
+}
+
 }  // namespace
+
+Q_DECLARE_METATYPE(WriterKind)
 
 class ConditionFileTest : public QObject {
     Q_OBJECT
@@ -43,6 +181,11 @@ private slots:
     void unrepresentableCharactersRefuseTheSave();
     void failingWriteKeepsEarlierContent();
     void refusesReadOnlyFile();
+    void savesWhereNoNewFileFits_data();
+    void savesWhereNoNewFileFits();
+    void fileSizeLimit_data();
+    void fileSizeLimit();
+    void followsLinksAndRefusesSpecialFiles();
     void reportsMissingAndFolderPaths();
 };
 
@@ -176,15 +319,18 @@ void ConditionFileTest::failingWriteKeepsEarlierContent()
     QVERIFY(writeBytes(path, "earlier\r\n"));
 
     int calls = 0;
-    const cf::Writer halfThenFail = [&calls](QFileDevice& file, QByteArrayView bytes) -> qint64 {
+    const cf::Writer halfThenFail = [&calls](int fd, const char* data, qint64 size, qint64 offset) -> qint64 {
         ++calls;
-        file.write(bytes.first(bytes.size() / 2).toByteArray());
+        if (::pwrite(fd, data, std::size_t(size / 2), off_t(offset)) < 0)
+            return -1;
+        errno = EIO;
         return -1;
     };
     const Status status = cf::save(path, QStringLiteral("a much longer replacement text"), halfThenFail);
     QCOMPARE(calls, 1);
     QVERIFY(!status.ok());
-    QVERIFY2(status.error().contains(QStringLiteral("原有的檔案內容沒有改變")), qPrintable(status.error()));
+    QCOMPARE(status.error(), messages::conditionSaveFailed(path, messages::conditionCauseIo(),
+                                                           messages::conditionKeptEarlier()));
     QCOMPARE(readBytes(path), QByteArray("earlier\r\n"));
     // The half-written new file does not stay behind.
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"a.txt"});
@@ -210,6 +356,167 @@ void ConditionFileTest::refusesReadOnlyFile()
     QCOMPARE(readBytes(path), QByteArray("keep\r\n"));
     // Reading a read-only file is fine.
     QCOMPARE(cf::load(path).value(), QStringLiteral("keep\r\n"));
+}
+
+// A writable file in a folder that takes no new file (no permission, or no room for a copy)
+// is rewritten in place; what stops the write midway leaves the earlier content.
+void ConditionFileTest::savesWhereNoNewFileFits_data()
+{
+    QTest::addColumn<bool>("folderWritable");
+    QTest::addColumn<WriterKind>("writer");
+    QTest::addColumn<QByteArray>("earlier");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("cause");  // empty: saved
+    QTest::addColumn<QString>("outcome");
+
+    const QByteArray shortEarlier("old\r\n");
+    const QByteArray longEarlier("a long earlier condition\r\n");
+    const QString longer = QStringLiteral("發熱 頭痛 惡寒 a longer new condition");
+    const QString shorter = QStringLiteral("短");
+    const QString kept = messages::conditionKeptEarlier();
+    const QString diskFull = messages::conditionCauseDiskFull();
+
+    QTest::newRow("read-only folder, longer text") << false << WriterKind::System << shortEarlier << longer
+                                                   << QString() << QString();
+    QTest::newRow("read-only folder, shorter text") << false << WriterKind::System << longEarlier << shorter
+                                                    << QString() << QString();
+    QTest::newRow("read-only folder, full disk, longer text")
+        << false << WriterKind::FullDisk << shortEarlier << longer << diskFull << kept;
+    QTest::newRow("read-only folder, full disk, shorter text fits in place")
+        << false << WriterKind::FullDisk << longEarlier << shorter << QString() << QString();
+    QTest::newRow("full disk, no room for a copy, shorter text fits in place")
+        << true << WriterKind::FullDisk << longEarlier << shorter << QString() << QString();
+    QTest::newRow("full disk, longer text") << true << WriterKind::FullDisk << shortEarlier << longer << diskFull
+                                            << kept;
+    QTest::newRow("read-only folder, I/O error, earlier bytes written back")
+        << false << WriterKind::IoErrorOnce << longEarlier << longer << messages::conditionCauseIo() << kept;
+    QTest::newRow("read-only folder, lasting I/O error")
+        << false << WriterKind::IoErrorLasting << longEarlier << shorter << messages::conditionCauseIo()
+        << messages::conditionMayBeIncomplete();
+}
+
+void ConditionFileTest::savesWhereNoNewFileFits()
+{
+    QFETCH(bool, folderWritable);
+    QFETCH(WriterKind, writer);
+    QFETCH(QByteArray, earlier);
+    QFETCH(QString, text);
+    QFETCH(QString, cause);
+    QFETCH(QString, outcome);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString folder = dir.filePath("conds");
+    QVERIFY(QDir().mkdir(folder));
+    const QString path = folder + "/a.txt";
+    QVERIFY(writeBytes(path, earlier));
+    handOver(dir.path());
+    handOver(folder);
+    handOver(path);
+    QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    if (!folderWritable)
+        QVERIFY(::chmod(QFile::encodeName(folder).constData(), 0555) == 0);
+
+    const QString result = runInChild({.unprivileged = true}, [&] {
+        return describe(cf::save(path, text, writerOf(writer)));
+    });
+
+    if (cause.isEmpty()) {
+        QCOMPARE(result, QStringLiteral("saved"));
+        QCOMPARE(readBytes(path), cf::bytesFromText(text).value());
+    } else {
+        QCOMPARE(result, messages::conditionSaveFailed(path, cause, outcome));
+        if (outcome == messages::conditionKeptEarlier())
+            QCOMPARE(readBytes(path), earlier);
+    }
+    QCOMPARE(filesIn(folder), QStringList{"a.txt"});
+    QCOMPARE(QFile::permissions(path) & (QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther),
+             QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    QVERIFY(::chmod(QFile::encodeName(folder).constData(), 0755) == 0);
+}
+
+// A file-size limit (ulimit -f): the write fails with EFBIG, the save says so in words, the
+// earlier content stays and a new file is not left half-written. The process goes on.
+void ConditionFileTest::fileSizeLimit_data()
+{
+    QTest::addColumn<bool>("folderWritable");
+    QTest::addColumn<bool>("exists");
+    QTest::addColumn<int>("textLength");
+    QTest::addColumn<bool>("saved");
+
+    QTest::newRow("existing file") << true << true << 5000 << false;
+    QTest::newRow("existing file in a read-only folder") << false << true << 5000 << false;
+    QTest::newRow("new file") << true << false << 5000 << false;
+    QTest::newRow("within the limit") << true << true << 100 << true;
+}
+
+void ConditionFileTest::fileSizeLimit()
+{
+    QFETCH(bool, folderWritable);
+    QFETCH(bool, exists);
+    QFETCH(int, textLength);
+    QFETCH(bool, saved);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString folder = dir.filePath("conds");
+    QVERIFY(QDir().mkdir(folder));
+    const QString path = folder + "/a.txt";
+    const QByteArray earlier("earlier condition\r\n");
+    if (exists) {
+        QVERIFY(writeBytes(path, earlier));
+        handOver(path);
+    }
+    handOver(dir.path());
+    handOver(folder);
+    if (!folderWritable)
+        QVERIFY(::chmod(QFile::encodeName(folder).constData(), 0555) == 0);
+
+    const QString text(textLength, QChar(u'熱'));
+    const QString result = runInChild({.unprivileged = true, .fileSize = 4096}, [&] {
+        return describe(cf::save(path, text));
+    });
+
+    if (saved) {
+        QCOMPARE(result, QStringLiteral("saved"));
+        QCOMPARE(readBytes(path), cf::bytesFromText(text).value());
+    } else {
+        QCOMPARE(result, messages::conditionSaveFailed(path, messages::conditionCauseTooLarge(),
+                                                       exists ? messages::conditionKeptEarlier()
+                                                              : messages::conditionNotCreated()));
+        if (exists)
+            QCOMPARE(readBytes(path), earlier);
+    }
+    QCOMPARE(filesIn(folder), exists || saved ? QStringList{"a.txt"} : QStringList{});
+    QVERIFY(::chmod(QFile::encodeName(folder).constData(), 0755) == 0);
+}
+
+void ConditionFileTest::followsLinksAndRefusesSpecialFiles()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    // A link is saved through: the file it names changes, the link stays.
+    const QString target = dir.filePath("target.txt");
+    const QString link = dir.filePath("link.txt");
+    QVERIFY(writeBytes(target, "old\r\n"));
+    QVERIFY(QFile::link(target, link));
+    QVERIFY(cf::save(link, QStringLiteral("新")).ok());
+    QCOMPARE(readBytes(target), cf::bytesFromText(QStringLiteral("新")).value());
+    QVERIFY(QFileInfo(link).isSymLink());
+
+    // A device or a pipe under a condition file's name is not replaced by a file, nor is a
+    // scratch file made beside it (in /dev).
+    const QString fifo = dir.filePath("pipe.txt");
+    QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0644) == 0);
+    QCOMPARE(cf::save(fifo, "x").error(), messages::conditionNotRegularFile(fifo));
+    QVERIFY(QFileInfo(fifo).isFile() == false);
+    if (QFileInfo::exists("/dev/full")) {
+        const QString device = dir.filePath("full.txt");
+        QVERIFY(QFile::link("/dev/full", device));
+        const QStringList devBefore = filesIn("/dev");
+        QCOMPARE(cf::save(device, "x").error(), messages::conditionNotRegularFile(device));
+        QCOMPARE(filesIn("/dev"), devBefore);
+    }
 }
 
 void ConditionFileTest::reportsMissingAndFolderPaths()

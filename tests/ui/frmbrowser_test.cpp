@@ -6,12 +6,14 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTextBlock>
+#include <QTextDocument>
 #include <QTest>
 
 #include <algorithm>
@@ -72,6 +74,7 @@ private slots:
     void failuresKeepTextAndCaption();
     void folderAndDriveSteps();
     void showsOneWindowAtMost();
+    void messagesShowNamesAsText();
 
 private:
     FrmBrowser* open();
@@ -329,6 +332,34 @@ void FrmBrowserTest::showsOneWindowAtMost()
     QCOMPARE(m_window->folder(), m_driveA + "/sub");
     QCOMPARE(m_window->windowTitle(), Caption);
     QVERIFY(control<QPlainTextEdit>("txtBrowser")->document()->isEmpty());
+}
+
+
+// A file name that looks like markup shows as the name it is in the editor's messages.
+void FrmBrowserTest::messagesShowNamesAsText()
+{
+    const QString name = QStringLiteral("<b>粗<img src=\"x.png\">.txt");
+    writeBytes(m_driveA + "/" + name, "x\r\n");
+    open();
+    click("filList", name, false);
+    QVERIFY(QFile::remove(m_driveA + "/" + name));
+    click("filList", name, true);
+
+    auto* box = m_window->findChild<QMessageBox*>(QStringLiteral("conditionMessage"));
+    QVERIFY(box);
+    const QString expected = messages::conditionMissing(m_driveA + "/" + name);
+    QCOMPARE(box->text(), expected);
+    auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+    QVERIFY(label);
+    QString shown = label->text();
+    if (label->textFormat() == Qt::RichText
+        || (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(label->text()))) {
+        QTextDocument document;
+        document.setHtml(label->text());
+        shown = document.toPlainText();
+    }
+    QCOMPARE(shown, expected);
+    takeMessage();
 }
 
 QTEST_MAIN(FrmBrowserTest)

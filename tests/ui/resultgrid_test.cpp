@@ -1,7 +1,14 @@
 #include <ui/resultgrid.h>
 
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QHeaderView>
+#include <QHelpEvent>
+#include <QImage>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QTextDocument>
+#include <QToolTip>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -19,6 +26,27 @@ std::shared_ptr<const ResultRows> makeRows(int n)
     return rows;
 }
 
+// The tooltip on screen, or null.
+QLabel* shownToolTip()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == QLatin1String("qtooltip_label") && w->isVisible())
+            return qobject_cast<QLabel*>(w);
+    return nullptr;
+}
+
+// The text a label shows, as its reader sees it: markup rendered, not shown.
+QString renderedText(const QLabel* label)
+{
+    const bool rich = label->textFormat() == Qt::RichText
+        || (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(label->text()));
+    if (!rich)
+        return label->text();
+    QTextDocument document;
+    document.setHtml(label->text());
+    return document.toPlainText();
+}
+
 }  // namespace
 
 class ResultGridTest : public QObject {
@@ -30,6 +58,8 @@ private slots:
     void userMovesReport();
     void geometryInTwips();
     void mouseMoveReportsTwips();
+    void rowTipShowsTitlesAsText_data();
+    void rowTipShowsTitlesAsText();
     void wholeCatalogueBindsFast();
 };
 
@@ -172,6 +202,45 @@ void ResultGridTest::mouseMoveReportsTwips()
 
     grid.setToolTipText(QStringLiteral("第3篇"));
     QCOMPARE(grid.toolTipText(), QStringLiteral("第3篇"));
+}
+
+// A title is text, whatever it holds: the row tip shows its characters, never markup
+// rendered from it or a picture it names.
+void ResultGridTest::rowTipShowsTitlesAsText_data()
+{
+    QTest::addColumn<QString>("title");
+    QTest::newRow("bold and a local picture") << "<b>傷寒</b><img src=\"LOCAL\">";
+    QTest::newRow("entity") << "&lt;金匱&gt; &amp; 要略";
+    QTest::newRow("table") << "<table><tr><td>溫病</td></tr></table>";
+    QTest::newRow("line break tag and blanks") << "卷一<br>  卷二";
+    QTest::newRow("plain title") << "傷寒論 卷一";
+    QTest::newRow("less-than in plain words") << "a < b 與 c > d";
+}
+
+void ResultGridTest::rowTipShowsTitlesAsText()
+{
+    QFETCH(QString, title);
+    QTemporaryDir dir;
+    const QString picture = dir.filePath("local.png");
+    QVERIFY(QImage(40, 40, QImage::Format_RGB32).save(picture));
+    title.replace(QLatin1String("LOCAL"), picture);
+
+    auto rows = std::make_shared<ResultRows>();
+    rows->append(title.toStdString(), "a.htm");
+    ResultGrid grid;
+    grid.resize(240, 300);
+    grid.bindRows(rows);
+    grid.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&grid));
+
+    grid.setToolTipText(grid.textMatrix(1, 0));
+    QCOMPARE(grid.toolTipText(), title);
+    const QPoint at(20, 5);
+    QHelpEvent help(QEvent::ToolTip, at, grid.viewport()->mapToGlobal(at));
+    QCoreApplication::sendEvent(grid.viewport(), &help);
+    QTRY_VERIFY(shownToolTip());
+    QCOMPARE(renderedText(shownToolTip()), title);
+    QToolTip::hideText();
 }
 
 void ResultGridTest::wholeCatalogueBindsFast()
