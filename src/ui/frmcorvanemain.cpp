@@ -8,8 +8,11 @@
 #include "programstate.h"
 #include "recordwebview.h"
 #include "resultgrid.h"
+#include "searchwindowlayout.h"
 #include "startscreenhost.h"
 #include "twips.h"
+#include "windowplacement.h"
+#include "windowsettings.h"
 
 #include <search/connection.h>
 #include <search/marking.h>
@@ -22,6 +25,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFileInfo>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -30,6 +34,7 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QtDebug>
 
@@ -45,6 +50,21 @@ namespace {
 const QString HeaderTitleAtLoad = QStringLiteral("內容標題 或 查詢結果");
 const QString HeaderTitle = QStringLiteral(" 內容標題 或 查詢結果");
 const QString HeaderPath = QStringLiteral("位置");
+const QString SplitHandleName = QStringLiteral("結果清單與內容的分隔線");
+const QString SplitHandleTip = QStringLiteral("拖曳可調整內容標題區的寬度");
+
+// Outer size set by the load step, in twips; the window sits in the screen's top-left corner.
+constexpr int OuterWidth = 12120;
+constexpr int OuterHeight = 9100;
+// Width of the title column while the list has its opening width.
+constexpr int TitleColumnTwips = 3500;
+// The background picture is drawn as it is while the window is about its size (the
+// opening size, with or without a frame, stays within this); a larger window stretches it
+// over the whole client area, so its border stays at the window's edges.
+constexpr int BackgroundSlackWidth = 16;
+constexpr int BackgroundSlackHeight = 32;
+// Paper colour of the picture's lower edge, for the band beyond a picture drawn as it is.
+const QColor PaperColour(226, 210, 178);
 
 // The query box selects its whole text whenever it gains the focus, so typing replaces it.
 class QueryBox : public QComboBox {
@@ -134,6 +154,24 @@ FrmCorvaneMain::FrmCorvaneMain(StartScreenHost* startScreen, QWidget* parent)
     LblDesc = new RecordWebView(this);
     LblDesc->setGeometry(twipsRect(3830, 225, 8000, 8115));
 
+    m_splitHandle = new SplitHandle(this);
+    m_splitHandle->setObjectName(QStringLiteral("ListViewSplitter"));
+    m_splitHandle->setAccessibleName(SplitHandleName);
+    m_splitHandle->setToolTip(SplitHandleTip);
+    m_splitHandle->hide();  // until the load step has laid the window out
+    connect(m_splitHandle, &SplitHandle::dragStarted, this, [this] { m_listWidthAtDrag = Grd1->width(); });
+    connect(m_splitHandle, &SplitHandle::dragged, this, [this](int dx) {
+        m_listWidth = m_listWidthAtDrag + dx;
+        applyLayout();
+        m_listWidth = Grd1->width();  // as far as the window allows
+    });
+
+    m_strip = new QWidget(this);
+    m_strip->setObjectName(QStringLiteral("SearchStrip"));
+    auto* stripRow = new QHBoxLayout(m_strip);
+    stripRow->setContentsMargins(0, 0, 0, 0);
+    m_strip->setGeometry(0, 0, 0, 0);
+
     // Key preview: the window sees every key before the focused control does.
     qApp->installEventFilter(this);
 }
@@ -151,15 +189,15 @@ void FrmCorvaneMain::load()
     // written, a per-user one otherwise.
     ViewFile = search::chooseViewFile(folder);
 
-    // Top-left corner of the screen, 12120 x 9100 twips outside; the frame is taken off
-    // once it is known (showEvent).
-    setGeometry(0, 0, twipsToPixels(12120), twipsToPixels(9100));
+    // Top-left corner of the screen, 12120 x 9100 twips outside, frame included; the frame
+    // is taken off the client area once the window manager has put it on (showEvent).
+    m_placementPending = !placeByOuterEdge(this, QPoint(0, 0), twipsSize(OuterWidth, OuterHeight));
     // The border style stays as designed: the window keeps its frame and caption.
     m_keyPreview = true;
 
     Grd1->setLeftTwips(200);
     Grd1->setWidthTwips(3520);
-    Grd1->setColWidth(0, 3500);
+    Grd1->setColWidth(0, TitleColumnTwips);
     Grd1->setColWidth(1, 0);
     Grd1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Grd1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -167,6 +205,13 @@ void FrmCorvaneMain::load()
 
     TxtQuery->move(twipsToPixels(Grd1->leftTwips()), TxtQuery->y());
     TxtQuery->setEditText(QString());
+
+    // From here on the list and the view follow the window's size.
+    setMinimumSize(SearchWindowDesign::minimumClientSize());
+    restoreLayout();
+    m_layoutActive = true;
+    m_splitHandle->show();
+    applyLayout();
 
     LblDesc->navigateTo(search::programPath(folder, QStringLiteral("\\Help.htm")));
 
@@ -402,6 +447,8 @@ bool FrmCorvaneMain::eventFilter(QObject* watched, QEvent* event)
             windowKeyDown(virtualKeyCode(key->key()), key->modifiers());
         }
     }
+    if (watched == m_strip && event->type() == QEvent::LayoutRequest)
+        applyLayout();  // controls came into the strip, or left it
     if (watched == TxtQuery && event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
@@ -425,6 +472,7 @@ void FrmCorvaneMain::unloadStep()
 
 void FrmCorvaneMain::closeEvent(QCloseEvent* event)
 {
+    saveLayout();
     unloadStep();
     QWidget::closeEvent(event);
 }
@@ -432,11 +480,17 @@ void FrmCorvaneMain::closeEvent(QCloseEvent* event)
 void FrmCorvaneMain::paintEvent(QPaintEvent* event)
 {
     QWidget::paintEvent(event);
-    if (!m_background.isNull()) {
-        QPainter painter(this);
-        // Beyond the picture (a window without a frame is a little larger) the paper colour
-        // of its lower edge continues.
-        painter.fillRect(rect(), QColor(226, 210, 178));
+    if (m_background.isNull())
+        return;
+    QPainter painter(this);
+    // On a high-density screen the picture is scaled to the device pixels: smoothly, not by
+    // repeating pixels.
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    const QSize picture = m_background.deviceIndependentSize().toSize();
+    if (width() > picture.width() + BackgroundSlackWidth || height() > picture.height() + BackgroundSlackHeight) {
+        painter.drawPixmap(rect(), m_background);
+    } else {
+        painter.fillRect(rect(), PaperColour);
         painter.drawPixmap(0, 0, m_background);
     }
 }
@@ -444,29 +498,85 @@ void FrmCorvaneMain::paintEvent(QPaintEvent* event)
 void FrmCorvaneMain::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    fitOuterSize();
+    placeWhenFramed();
 }
 
 void FrmCorvaneMain::moveEvent(QMoveEvent* event)
 {
     QWidget::moveEvent(event);
-    fitOuterSize();
+    placeWhenFramed();
 }
 
-void FrmCorvaneMain::fitOuterSize()
+void FrmCorvaneMain::resizeEvent(QResizeEvent* event)
 {
-    // The designed size is the outer size: once the window manager has given the window
-    // its frame (often only after it is shown), take the frame off the inner size, once.
-    if (m_outerSizeFixed || !m_keyPreview || !isVisible())
+    QWidget::resizeEvent(event);
+    applyLayout();
+}
+
+void FrmCorvaneMain::placeWhenFramed()
+{
+    // The frame often arrives only after the window is shown; then the load step's outer
+    // placement is made good, once.
+    if (!m_placementPending || !isVisible() || frameExtra(this).isNull())
         return;
-    const QRect outer = frameGeometry();
-    const QRect inner = geometry();
-    const int extraWidth = outer.width() - inner.width();
-    const int extraHeight = outer.height() - inner.height();
-    if (extraWidth == 0 && extraHeight == 0)
+    m_placementPending = false;
+    placeByOuterEdge(this, QPoint(0, 0), twipsSize(OuterWidth, OuterHeight));
+}
+
+QSize FrmCorvaneMain::openingClientSize() const
+{
+    return twipsSize(OuterWidth, OuterHeight) - frameExtra(this);
+}
+
+void FrmCorvaneMain::applyLayout()
+{
+    if (!m_layoutActive || m_inLayout)
         return;
-    m_outerSizeFixed = true;
-    resize(twipsToPixels(12120) - extraWidth, twipsToPixels(9100) - extraHeight);
+    m_inLayout = true;
+    const int stripHeight = m_strip->layout()->isEmpty() ? 0 : m_strip->sizeHint().height();
+    const SearchWindowLayout layout = layoutSearchWindow(size(), openingClientSize(), m_listWidth, stripHeight);
+    Grd1->setGeometry(layout.grid);
+    // A wider list gives its extra width to the titles.
+    Grd1->setColWidth(0, TitleColumnTwips + pixelsToTwips(layout.grid.width() - SearchWindowDesign::grid().width()));
+    m_splitHandle->setGeometry(layout.handle);
+    LblDesc->setGeometry(layout.view);
+    m_strip->setGeometry(layout.strip);
+    m_inLayout = false;
+}
+
+void FrmCorvaneMain::restoreLayout()
+{
+    const SearchWindowPrefs prefs = loadSearchWindowPrefs();
+    m_listWidth = prefs.listWidth;
+    if (prefs.size.isValid()) {
+        QSize size = prefs.size;
+        // A smaller screen than last time: the window still fits on it.
+        if (const QScreen* s = screen())
+            size = size.boundedTo(s->availableGeometry().size() - frameExtra(this));
+        resize(size.expandedTo(minimumSize()));
+        // The remembered size is the client size: nothing to take off for the frame.
+        m_placementPending = false;
+    }
+    if (prefs.maximized) {
+        setWindowState(windowState() | Qt::WindowMaximized);
+        m_placementPending = false;
+    }
+}
+
+void FrmCorvaneMain::saveLayout()
+{
+    if (!m_layoutActive)
+        return;
+    SearchWindowPrefs prefs;
+    prefs.maximized = isMaximized();
+    const QSize normal = isMaximized() || isFullScreen() ? normalGeometry().size() : size();
+    // The opening size is not remembered: the next start places the window as the first did.
+    if (normal.isValid() && normal != openingClientSize())
+        prefs.size = normal;
+    if (m_listWidth > SearchWindowDesign::grid().width())
+        prefs.listWidth = m_listWidth;
+    if (!saveSearchWindowPrefs(prefs))
+        qWarning().noquote() << "could not keep the window layout in" << userSettingsFile();
 }
 
 }  // namespace orlemis::ui

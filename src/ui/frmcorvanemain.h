@@ -16,6 +16,7 @@ namespace orlemis::ui {
 class PictureButton;
 class RecordWebView;
 class ResultGrid;
+class SplitHandle;
 class StartScreenHost;
 
 class FrmCorvaneMain : public QWidget {
@@ -48,6 +49,10 @@ public:
 
     const search::ViewFileReport& lastViewFileReport() const { return m_lastReport; }
 
+    // A row for further controls under the result list and the record view, laid out
+    // left to right (a QHBoxLayout); empty, and taking no room, until controls are added.
+    QWidget* strip() const { return m_strip; }
+
     // The window's state, under the names the rest of the program uses.
     QString ViewFile;
     QString SqlText;
@@ -74,19 +79,32 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void MarkKeywords(const QString& documentPath, const QString& keywordsText);
     void unloadStep();
-    void fitOuterSize();
+    void placeWhenFramed();
+    void applyLayout();
+    void restoreLayout();
+    void saveLayout();
+    QSize openingClientSize() const;
     void showMessage(const QString& text, bool isError = false);
     void sendKeyToFocus(int qtKey, bool post);
 
     StartScreenHost* m_startScreen;
     search::ViewFileReport m_lastReport;
     QPixmap m_background;
+    SplitHandle* m_splitHandle;
+    QWidget* m_strip;
     bool m_keyPreview = false;
-    bool m_outerSizeFixed = false;
+    // The load step's placement waits for the window manager's frame (see windowplacement.h).
+    bool m_placementPending = false;
+    // The parts follow the window's size only after the load step has laid them out.
+    bool m_layoutActive = false;
+    bool m_inLayout = false;
+    int m_listWidth = 0;  // what the reader made of the list's width; 0: as opened
+    int m_listWidthAtDrag = 0;
 };
 
 }  // namespace orlemis::ui

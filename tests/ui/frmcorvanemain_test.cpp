@@ -8,7 +8,9 @@
 #include <ui/programstate.h>
 #include <ui/recordwebview.h>
 #include <ui/resultgrid.h>
+#include <ui/searchwindowlayout.h>
 #include <ui/startscreenhost.h>
+#include <ui/windowsettings.h>
 
 #include <QApplication>
 #include <QComboBox>
@@ -16,10 +18,13 @@
 #include <QImage>
 #include <QInputMethodEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPrinterInfo>
 #include <QPushButton>
+#include <QScreen>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -92,6 +97,19 @@ QByteArray fileBytes(const QString& path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
 }
 
+// A part of the window by its object name.
+template <class T>
+T* part(QWidget* window, const char* name)
+{
+    return window->findChild<T*>(QString::fromLatin1(name));
+}
+
+// The opening layout, as the load step leaves it on a client area of 808 x 607 less the
+// frame (the offscreen frame is 2 px on every side).
+constexpr QSize OuterSize(808, 607);
+const QRect GridAtOpening(13, 80, 235, 475);
+const QRect ViewAtOpening(255, 15, 533, 541);
+
 QByteArray big5(const QString& s) { return search::codepage::encode(s).bytes; }
 QString red(const QString& k) { return QStringLiteral("<font color=red>") + k + QStringLiteral("</font>"); }
 
@@ -121,6 +139,15 @@ private slots:
     void inputMethodTextReachesQueryBox();
     void unloadDeletesViewFile();
     void webViewShowsMarkedBig5();
+    void placedByOuterEdge();
+    void resizeGrowsListAndView_data();
+    void resizeGrowsListAndView();
+    void maximizedFillsTheScreen();
+    void handleWidensTheList();
+    void stripTakesTheFreeBandFirst();
+    void layoutRememberedForNextStart();
+    void damagedSettingsOpenAsDesigned_data();
+    void damagedSettingsOpenAsDesigned();
 
 private:
     FrmCorvaneMain* openWindow(const QVector<StoreRecord>& records, bool show = true);
@@ -134,6 +161,8 @@ private:
 void FrmCorvaneMainTest::init()
 {
     m_dir = std::make_unique<QTemporaryDir>();
+    // Each test starts with nothing remembered.
+    qputenv("ORLEMIS_CONFIG_DIR", m_dir->filePath(QStringLiteral("config")).toUtf8());
     m_host = std::make_unique<HostSpy>();
     m_messages = std::make_unique<MessageCatcher>();
 }
@@ -552,8 +581,229 @@ void FrmCorvaneMainTest::webViewShowsMarkedBig5()
     QCOMPARE(parts[2], QStringLiteral("8"));
 }
 
+void FrmCorvaneMainTest::placedByOuterEdge()
+{
+    FrmCorvaneMain* w = openWindow(sampleRecords());
+    QVERIFY(w);
+    // The frame, title bar included, starts in the screen's corner and has the outer size.
+    QTRY_COMPARE(w->frameGeometry(), QRect(QPoint(0, 0), OuterSize));
+    QCOMPARE(w->size(), OuterSize - QSize(4, 4));
+    // The five controls stand where they were designed.
+    QCOMPARE(part<QWidget>(w, "TxtQuery")->geometry(), QRect(13, 16, 233, 27));
+    QCOMPARE(part<QWidget>(w, "Command1")->geometry(), QRect(175, 46, 72, 32));
+    QCOMPARE(part<QWidget>(w, "ct")->geometry(), QRect(16, 49, 113, 25));
+    QCOMPARE(part<QWidget>(w, "Grd1")->geometry(), GridAtOpening);
+    QCOMPARE(part<QWidget>(w, "LblDesc")->geometry(), ViewAtOpening);
+}
+
+void FrmCorvaneMainTest::resizeGrowsListAndView_data()
+{
+    QTest::addColumn<QSize>("outer");
+    QTest::newRow("1200 x 900") << QSize(1200, 900);
+    QTest::newRow("wide and low") << QSize(1600, 640);
+    QTest::newRow("smaller than at opening") << QSize(700, 500);
+}
+
+void FrmCorvaneMainTest::resizeGrowsListAndView()
+{
+    QFETCH(QSize, outer);
+    FrmCorvaneMain* w = openWindow(sampleRecords());
+    QVERIFY(w);
+    QTRY_COMPARE(w->frameGeometry().size(), OuterSize);
+    w->resize(outer - QSize(4, 4));
+    QTRY_COMPARE(w->frameGeometry().size(), outer);
+    const int dw = outer.width() - OuterSize.width();
+    const int dh = outer.height() - OuterSize.height();
+
+    auto* grid = part<ui::ResultGrid>(w, "Grd1");
+    QCOMPARE(grid->geometry(), GridAtOpening.adjusted(0, 0, 0, dh));
+    QCOMPARE(part<QWidget>(w, "LblDesc")->geometry(), ViewAtOpening.adjusted(0, 0, dw, dh));
+    QCOMPARE(grid->colWidth(0), 3500);
+    // The top controls keep their places.
+    QCOMPARE(part<QWidget>(w, "TxtQuery")->geometry(), QRect(13, 16, 233, 27));
+    QCOMPARE(part<QWidget>(w, "Command1")->geometry(), QRect(175, 46, 72, 32));
+    QCOMPARE(part<QWidget>(w, "ct")->geometry(), QRect(16, 49, 113, 25));
+}
+
+void FrmCorvaneMainTest::maximizedFillsTheScreen()
+{
+    FrmCorvaneMain* w = openWindow(sampleRecords());
+    QVERIFY(w);
+    const QRect screen = w->screen()->availableGeometry();
+    QVERIFY2(screen.width() > 1200, "the test screen is the 1920 x 1080 one set up in main()");
+    w->showMaximized();
+    QTRY_VERIFY(w->isMaximized());
+    QTRY_COMPARE(w->frameGeometry(), screen);
+    const QSize client = w->size();
+    const QSize opening = OuterSize - QSize(4, 4);
+    const int dw = client.width() - opening.width();
+    const int dh = client.height() - opening.height();
+    QCOMPARE(part<QWidget>(w, "Grd1")->geometry(), GridAtOpening.adjusted(0, 0, 0, dh));
+    QCOMPARE(part<QWidget>(w, "LblDesc")->geometry(), ViewAtOpening.adjusted(0, 0, dw, dh));
+    // The view keeps its distance to the right and bottom edges.
+    QCOMPARE(client.width() - part<QWidget>(w, "LblDesc")->geometry().right(), opening.width() - ViewAtOpening.right());
+
+    w->showNormal();
+    QTRY_COMPARE(w->frameGeometry().size(), OuterSize);
+    QCOMPARE(part<QWidget>(w, "LblDesc")->geometry(), ViewAtOpening);
+}
+
+void FrmCorvaneMainTest::handleWidensTheList()
+{
+    FrmCorvaneMain* w = openWindow(sampleRecords());
+    QVERIFY(w);
+    QTRY_COMPARE(w->frameGeometry().size(), OuterSize);
+    w->resize(1200, 900);
+    auto* handle = part<QWidget>(w, "ListViewSplitter");
+    QVERIFY(handle);
+    QVERIFY(!handle->accessibleName().isEmpty());
+    QCOMPARE(handle->geometry().left(), GridAtOpening.right() + 1);
+    auto* grid = part<ui::ResultGrid>(w, "Grd1");
+    auto* view = part<QWidget>(w, "LblDesc");
+    const int viewRight = view->geometry().right();
+
+    auto drag = [&](int dx) {
+        const QPoint at(handle->width() / 2, handle->height() / 2);
+        QTest::mousePress(handle, Qt::LeftButton, {}, at);
+        QMouseEvent move(QEvent::MouseMove, QPointF(at + QPoint(dx, 0)), handle->mapToGlobal(QPointF(at + QPoint(dx, 0))),
+                         Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(handle, &move);
+        QTest::mouseRelease(handle, Qt::LeftButton, {}, at + QPoint(dx, 0));
+    };
+    drag(150);
+    QCOMPARE(grid->width(), 235 + 150);
+    QCOMPARE(grid->colWidth(0), 3500 + 150 * 15);  // the titles take the new width
+    QCOMPARE(view->geometry().left(), ViewAtOpening.left() + 150);
+    QCOMPARE(view->geometry().right(), viewRight);
+    QCOMPARE(handle->geometry().left(), grid->geometry().right() + 1);
+
+    // Never narrower than at the opening, never so wide that the view vanishes.
+    drag(-1000);
+    QCOMPARE(grid->width(), 235);
+    drag(5000);
+    QCOMPARE(view->width(), ui::SearchWindowDesign::MinViewWidth);
+    QCOMPARE(view->geometry().right(), viewRight);
+}
+
+void FrmCorvaneMainTest::stripTakesTheFreeBandFirst()
+{
+    FrmCorvaneMain* w = openWindow(sampleRecords());
+    QVERIFY(w);
+    QTRY_COMPARE(w->frameGeometry().size(), OuterSize);
+    QWidget* strip = w->strip();
+    QCOMPARE(strip->objectName(), QStringLiteral("SearchStrip"));
+    QCOMPARE(strip->height(), 0);
+
+    // A low row fits under the list and the view: nothing moves.
+    auto* low = new QWidget;
+    low->setFixedHeight(30);
+    strip->layout()->addWidget(low);
+    QTRY_COMPARE(strip->height(), 30);
+    QCOMPARE(part<QWidget>(w, "Grd1")->geometry(), GridAtOpening);
+    QCOMPARE(part<QWidget>(w, "LblDesc")->geometry(), ViewAtOpening);
+    QCOMPARE(strip->geometry().top(), ViewAtOpening.bottom() + 1 + ui::SearchWindowDesign::StripGap);
+    QVERIFY(strip->geometry().bottom() < w->height());
+
+    // A taller one takes the rest from the list and the view.
+    low->setFixedHeight(80);
+    QTRY_COMPARE(strip->height(), 80);
+    QCOMPARE(strip->geometry().bottom(), w->height() - 1 - ui::SearchWindowDesign::StripEdge);
+    QCOMPARE(part<QWidget>(w, "LblDesc")->geometry().bottom() + 1 + ui::SearchWindowDesign::StripGap,
+             strip->geometry().top());
+    QVERIFY(part<QWidget>(w, "Grd1")->geometry().bottom() < strip->geometry().top());
+}
+
+void FrmCorvaneMainTest::layoutRememberedForNextStart()
+{
+    FrmCorvaneMain* w = openWindow(sampleRecords());
+    QVERIFY(w);
+    QTRY_COMPARE(w->frameGeometry().size(), OuterSize);
+    w->resize(1000, 700);
+    QTRY_COMPARE(w->size(), QSize(1000, 700));
+    auto* handle = part<QWidget>(w, "ListViewSplitter");
+    QTest::mousePress(handle, Qt::LeftButton, {}, QPoint(3, 10));
+    QMouseEvent move(QEvent::MouseMove, QPointF(83, 10), handle->mapToGlobal(QPointF(83, 10)), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(handle, &move);
+    QTest::mouseRelease(handle, Qt::LeftButton, {}, QPoint(83, 10));
+    QCOMPARE(part<QWidget>(w, "Grd1")->width(), 315);
+    w->close();
+
+    // The next start: the size and the list's width as they were left.
+    w = openWindow(sampleRecords());
+    QVERIFY(w);
+    QTRY_COMPARE(w->size(), QSize(1000, 700));
+    QCOMPARE(w->pos(), QPoint(0, 0));
+    QCOMPARE(part<QWidget>(w, "Grd1")->geometry(), QRect(13, 80, 315, 475 + 700 - 603));
+    QCOMPARE(part<QWidget>(w, "LblDesc")->geometry(), QRect(335, 15, 533 + 1000 - 804 - 80, 541 + 700 - 603));
+
+    // Maximized: opens maximized, and the normal size is kept behind it.
+    w->showMaximized();
+    QTRY_VERIFY(w->isMaximized());
+    w->close();
+    const ui::SearchWindowPrefs prefs = ui::loadSearchWindowPrefs();
+    QVERIFY(prefs.maximized);
+    QCOMPARE(prefs.size, QSize(1000, 700));
+    QCOMPARE(prefs.listWidth, 315);
+    w = openWindow(sampleRecords());
+    QVERIFY(w);
+    QTRY_VERIFY(w->isMaximized());
+    QTRY_COMPARE(w->frameGeometry(), w->screen()->availableGeometry());
+    QCOMPARE(part<QWidget>(w, "Grd1")->width(), 315);
+    w->showNormal();
+    QTRY_COMPARE(w->size(), QSize(1000, 700));
+
+    // Back to the opening size: the next start places the window as the first did.
+    w->resize(OuterSize - QSize(4, 4));
+    w->close();
+    QVERIFY(!ui::loadSearchWindowPrefs().size.isValid());
+    QVERIFY(!ui::loadSearchWindowPrefs().maximized);
+}
+
+void FrmCorvaneMainTest::damagedSettingsOpenAsDesigned_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::newRow("not a settings file") << QByteArray("\x00\xff garbage [[[");
+    QTest::newRow("negative and huge") << QByteArray("[SearchWindow]\nsize=@Size(-5 99999999)\nlistWidth=-40\n");
+    QTest::newRow("words for numbers") << QByteArray("[SearchWindow]\nsize=big\nlistWidth=wide\nmaximized=perhaps\n");
+}
+
+void FrmCorvaneMainTest::damagedSettingsOpenAsDesigned()
+{
+    QFETCH(QByteArray, file);
+    QVERIFY(QDir().mkpath(m_dir->filePath(QStringLiteral("config"))));
+    QFile f(ui::userSettingsFile());
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(file);
+    f.close();
+    FrmCorvaneMain* w = openWindow(sampleRecords());
+    QVERIFY(w);
+    QTRY_COMPARE(w->frameGeometry(), QRect(QPoint(0, 0), OuterSize));
+    QVERIFY(!w->isMaximized());
+    QCOMPARE(part<QWidget>(w, "Grd1")->geometry(), GridAtOpening);
+    QCOMPARE(part<QWidget>(w, "LblDesc")->geometry(), ViewAtOpening);
+}
+
+// The offscreen screen of the tests: 1920 x 1080, with window frames of 2 px, so that the
+// outer placement and maximizing can be checked.
+void useTestScreen(const QString& folder)
+{
+    if (qgetenv("QT_QPA_PLATFORM") != "offscreen")
+        return;
+    const QString path = folder + QStringLiteral("/screen.json");
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return;
+    file.write(R"({"windowFrameMargins": true, "screens": [{"name": "test", "x": 0, "y": 0, "width": 1920,
+                  "height": 1080, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
+    file.close();
+    qputenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + path).toUtf8());
+}
+
 int main(int argc, char** argv)
 {
+    QTemporaryDir screenFolder;
+    useTestScreen(screenFolder.path());
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     orlemis::ui::registerViewScheme();
     QApplication app(argc, argv);
