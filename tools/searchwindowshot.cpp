@@ -2,12 +2,15 @@
 // show the record, and saves a screenshot of the screen (run it under xvfb-run):
 //   xvfb-run -a -s "-screen 0 1280x1024x24" build/tools/searchwindowshot --folder sample 發熱 shot.png
 // --size WxH resizes the window's client area after it opened; --maximized maximizes it
-// (that needs a window manager on the display); --start shows the start screen instead.
+// (that needs a window manager on the display); --start and --editor show the start screen
+// or the condition editor instead.
 
 #include <search/connstring.h>
 #include <ui/fonts.h>
 #include <ui/frmcorvanemain.h>
+#include <ui/frmbrowser.h>
 #include <ui/frmini.h>
+#include <ui/keycodes.h>
 #include <ui/programstate.h>
 #include <ui/recordwebview.h>
 #include <ui/resultgrid.h>
@@ -32,12 +35,15 @@ int main(int argc, char** argv)
     QSize size;
     bool maximized = false;
     bool startScreen = false;
+    bool editor = false;
     while (!args.isEmpty() && args[0].startsWith(QLatin1String("--"))) {
         const QString option = args.takeFirst();
         if (option == QLatin1String("--maximized")) {
             maximized = true;
         } else if (option == QLatin1String("--start")) {
             startScreen = true;
+        } else if (option == QLatin1String("--editor")) {
+            editor = true;
         } else if (!args.isEmpty() && option == QLatin1String("--folder")) {
             folder = args.takeFirst();
         } else if (!args.isEmpty() && option == QLatin1String("--row")) {
@@ -51,7 +57,7 @@ int main(int argc, char** argv)
         }
     }
     if (args.size() != 2) {
-        QTextStream(stderr) << "usage: searchwindowshot [--folder DIR] [--row N] [--size WxH] [--maximized] [--start]"
+        QTextStream(stderr) << "usage: searchwindowshot [--folder DIR] [--row N] [--size WxH] [--maximized] [--start|--editor]"
                                " QUERY OUT.png\n";
         return 64;
     }
@@ -84,6 +90,19 @@ int main(int argc, char** argv)
         return exitCode;
     }
 
+    if (editor) {
+        orlemis::ui::FrmBrowser::showSingle();
+        QTimer::singleShot(500, &app, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                if (w->isVisible() && w->objectName() == QLatin1String("frmBrowser"))
+                    grab(w);
+            }
+        });
+        QTimer::singleShot(60000, &app, [&] { app.quit(); });
+        app.exec();
+        return exitCode;
+    }
+
     orlemis::ui::FrmCorvaneMain window(nullptr);
     window.load();
     window.show();
@@ -96,7 +115,7 @@ int main(int argc, char** argv)
     auto* view = window.findChild<orlemis::ui::RecordWebView*>(QStringLiteral("LblDesc"));
     QTimer::singleShot(1500, &window, [&] {
         box->setEditText(query);
-        window.queryKeyPress(13);
+        window.queryKeyPress(orlemis::ui::CharReturn);
         grid->setRow(row);
         QObject::connect(view, &QWebEngineView::loadFinished, &window, [&](bool) { grab(&window); });
     });

@@ -5,6 +5,7 @@
 
 #include "artwork.h"
 #include "fonts.h"
+#include "keycodes.h"
 #include "programstate.h"
 #include "recordwebview.h"
 #include "resultgrid.h"
@@ -12,7 +13,6 @@
 #include "startscreenhost.h"
 #include "twips.h"
 #include "windowplacement.h"
-#include "windowsettings.h"
 
 #include <search/connection.h>
 #include <search/marking.h>
@@ -34,7 +34,6 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QPushButton>
-#include <QScreen>
 #include <QScrollBar>
 #include <QtDebug>
 
@@ -52,19 +51,6 @@ const QString HeaderTitle = QStringLiteral(" 內容標題 或 查詢結果");
 const QString HeaderPath = QStringLiteral("位置");
 const QString SplitHandleName = QStringLiteral("結果清單與內容的分隔線");
 const QString SplitHandleTip = QStringLiteral("拖曳可調整內容標題區的寬度");
-
-// Outer size set by the load step, in twips; the window sits in the screen's top-left corner.
-constexpr int OuterWidth = 12120;
-constexpr int OuterHeight = 9100;
-// Width of the title column while the list has its opening width.
-constexpr int TitleColumnTwips = 3500;
-// The background picture is drawn as it is while the window is about its size (the
-// opening size, with or without a frame, stays within this); a larger window stretches it
-// over the whole client area, so its border stays at the window's edges.
-constexpr int BackgroundSlackWidth = 16;
-constexpr int BackgroundSlackHeight = 32;
-// Paper colour of the picture's lower edge, for the band beyond a picture drawn as it is.
-const QColor PaperColour(226, 210, 178);
 
 // The query box selects its whole text whenever it gains the focus, so typing replaces it.
 class QueryBox : public QComboBox {
@@ -187,17 +173,17 @@ void FrmCorvaneMain::load()
     const QString folder = program::folder();
     // The scratch folder is decided once, here: the program folder's tmp when it can be
     // written, a per-user one otherwise.
-    ViewFile = search::chooseViewFile(folder);
+    m_state.ViewFile = search::chooseViewFile(folder);
 
     // Top-left corner of the screen, 12120 x 9100 twips outside, frame included; the frame
     // is taken off the client area once the window manager has put it on (showEvent).
-    m_placementPending = !placeByOuterEdge(this, QPoint(0, 0), twipsSize(OuterWidth, OuterHeight));
+    m_placementPending = !placeByOuterEdge(this, QPoint(0, 0), SearchWindowDesign::outerSize());
     // The border style stays as designed: the window keeps its frame and caption.
     m_keyPreview = true;
 
     Grd1->setLeftTwips(200);
     Grd1->setWidthTwips(3520);
-    Grd1->setColWidth(0, TitleColumnTwips);
+    Grd1->setColWidth(0, SearchWindowDesign::TitleColumnTwips);
     Grd1->setColWidth(1, 0);
     Grd1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Grd1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -248,10 +234,10 @@ void FrmCorvaneMain::sendKeyToFocus(int qtKey, bool post)
 
 void FrmCorvaneMain::RunQuery()
 {
-    const search::BuiltQuery q = search::buildQuery(TxtQuery->currentText(), KeyIndex);
+    const search::BuiltQuery q = search::buildQuery(TxtQuery->currentText(), m_state.KeyIndex);
     TxtQuery->setEditText(q.trimmed);
-    SqlText = q.sqlText;
-    KeyIndex = q.keyIndex;
+    m_state.SqlText = q.sqlText;
+    m_state.KeyIndex = q.keyIndex;
 
     search::Connection connection;
     search::Status status = connection.open(program::connString(), QString(), QString(), -1);
@@ -260,7 +246,7 @@ void FrmCorvaneMain::RunQuery()
         return;
     }
     search::Recordset recordset;
-    status = recordset.open(SqlText, connection, 3, 3, -1);
+    status = recordset.open(m_state.SqlText, connection, 3, 3, -1);
     if (!status) {
         showMessage(status.error(), true);
         return;
@@ -271,7 +257,7 @@ void FrmCorvaneMain::RunQuery()
         return;
     }
     recordset.close();
-    status = recordset.open(SqlText, connection, -1, -1, -1);
+    status = recordset.open(m_state.SqlText, connection, -1, -1, -1);
     if (!status) {
         showMessage(status.error(), true);
         return;
@@ -296,15 +282,15 @@ void FrmCorvaneMain::RunQuery()
         Grd1->setFocus();
     }
 
-    SearchMode = q.modeKey;
+    m_state.SearchMode = q.modeKey;
     ShowRecord();
 }
 
 void FrmCorvaneMain::ShowRecord()
 {
-    const bool operatorMode = search::isOperatorMode(SearchMode);
+    const bool operatorMode = search::isOperatorMode(m_state.SearchMode);
     const QString documentPath = Grd1->textMatrix(Grd1->row(), 1);
-    const QString keywords = search::recordKeywords(SearchMode, TxtQuery->currentText());
+    const QString keywords = search::recordKeywords(m_state.SearchMode, TxtQuery->currentText());
     MarkKeywords(documentPath, keywords);
     ct->setText(QStringLiteral("第") + QString::number(Grd1->row()) + QStringLiteral("筆"));
     if (!operatorMode && m_startScreen) {
@@ -314,14 +300,14 @@ void FrmCorvaneMain::ShowRecord()
             m_startScreen->showStartScreen();
     }
     // Relative links and pictures of the document resolve in the document's own folder.
-    LblDesc->navigateTo(ViewFile, QFileInfo(m_lastReport.documentFile).absolutePath());
+    LblDesc->navigateTo(m_state.ViewFile, QFileInfo(m_lastReport.documentFile).absolutePath());
 }
 
 void FrmCorvaneMain::MarkKeywords(const QString& documentPath, const QString& keywordsText)
 {
-    m_lastReport = search::markToViewFile(program::folder(), ViewFile, documentPath, keywordsText);
+    m_lastReport = search::markToViewFile(program::folder(), m_state.ViewFile, documentPath, keywordsText);
     if (!m_lastReport.ok())
-        qInfo().noquote() << "view file" << ViewFile << "for" << documentPath << ":" << m_lastReport.describe();
+        qInfo().noquote() << "view file" << m_state.ViewFile << "for" << documentPath << ":" << m_lastReport.describe();
 }
 
 void FrmCorvaneMain::ShowRowTip(float /*x*/, float y)
@@ -333,7 +319,7 @@ void FrmCorvaneMain::ShowRowTip(float /*x*/, float y)
 
 void FrmCorvaneMain::queryKeyPress(int keyAscii)
 {
-    if (keyAscii == 13)
+    if (keyAscii == CharReturn)
         RunQuery();
 }
 
@@ -342,67 +328,40 @@ void FrmCorvaneMain::onCommand1Clicked()
     static const QString OpenEditor = QStringLiteral("條件存取");
     static const QString ClearHistory = QStringLiteral("條件清除");
 
-    QueryText = TxtQuery->currentText();
-    if (QueryText != OpenEditor && QueryText != ClearHistory) {
+    m_state.QueryText = TxtQuery->currentText();
+    if (m_state.QueryText != OpenEditor && m_state.QueryText != ClearHistory) {
         // As if Enter had been typed in the box, without a key event: the window key table
         // does not run, and the search trims the box's text before it searches.
-        queryKeyPress(13);
+        queryKeyPress(CharReturn);
         // Only the latest addition is compared, untrimmed; the entry is the trimmed text.
-        if (LastAdded != QueryText) {
+        if (m_state.LastAdded != m_state.QueryText) {
             TxtQuery->addItem(TxtQuery->currentText());
-            LastAdded = QueryText;
+            m_state.LastAdded = m_state.QueryText;
         }
     } else {
         TxtQuery->setEditText(QString());
     }
-    if (QueryText == OpenEditor)
+    if (m_state.QueryText == OpenEditor)
         FrmBrowser::showSingle();
-    if (QueryText == ClearHistory) {
+    if (m_state.QueryText == ClearHistory) {
         TxtQuery->clear();
         TxtQuery->addItems({QString(), OpenEditor, ClearHistory});
         TxtQuery->setEditText(QString());
     }
 }
 
-int FrmCorvaneMain::virtualKeyCode(int qtKey)
-{
-    switch (qtKey) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        return 13;
-    case Qt::Key_Escape:
-        return 27;
-    case Qt::Key_PageUp:
-        return 33;
-    case Qt::Key_PageDown:
-        return 34;
-    case Qt::Key_Left:
-        return 37;
-    case Qt::Key_Up:
-        return 38;
-    case Qt::Key_Right:
-        return 39;
-    case Qt::Key_Down:
-        return 40;
-    case Qt::Key_F7:
-        return 118;
-    default:
-        return 0;
-    }
-}
-
 void FrmCorvaneMain::windowKeyDown(int keyCode, Qt::KeyboardModifiers /*modifiers*/)
 {
     switch (keyCode) {
-    case 13:
-    case 38:
-    case 40:
+    case vk::Return:
+    case vk::Up:
+    case vk::Down:
         Grd1->setFocus();
         break;
-    case 27:
+    case vk::Escape:
         TxtQuery->setFocus();
         break;
-    case 118:
+    case vk::F7:
         printCurrentRow();
         break;
     default:
@@ -452,7 +411,7 @@ bool FrmCorvaneMain::eventFilter(QObject* watched, QEvent* event)
     if (watched == TxtQuery && event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-            queryKeyPress(13);
+            queryKeyPress(CharReturn);
         } else if (((key->key() == Qt::Key_Up || key->key() == Qt::Key_Down) && !(key->modifiers() & Qt::AltModifier))
                    || key->key() == Qt::Key_PageUp || key->key() == Qt::Key_PageDown) {
             // Up and Down take the focus to the grid (key table). Neither they nor the page
@@ -466,8 +425,8 @@ bool FrmCorvaneMain::eventFilter(QObject* watched, QEvent* event)
 
 void FrmCorvaneMain::unloadStep()
 {
-    if (!ViewFile.isEmpty() && !search::removeViewFile(ViewFile))
-        qWarning().noquote() << "could not delete the view file" << ViewFile;
+    if (!m_state.ViewFile.isEmpty() && !search::removeViewFile(m_state.ViewFile))
+        qWarning().noquote() << "could not delete the view file" << m_state.ViewFile;
 }
 
 void FrmCorvaneMain::closeEvent(QCloseEvent* event)
@@ -475,108 +434,6 @@ void FrmCorvaneMain::closeEvent(QCloseEvent* event)
     saveLayout();
     unloadStep();
     QWidget::closeEvent(event);
-}
-
-void FrmCorvaneMain::paintEvent(QPaintEvent* event)
-{
-    QWidget::paintEvent(event);
-    if (m_background.isNull())
-        return;
-    QPainter painter(this);
-    // On a high-density screen the picture is scaled to the device pixels: smoothly, not by
-    // repeating pixels.
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    const QSize picture = m_background.deviceIndependentSize().toSize();
-    if (width() > picture.width() + BackgroundSlackWidth || height() > picture.height() + BackgroundSlackHeight) {
-        painter.drawPixmap(rect(), m_background);
-    } else {
-        painter.fillRect(rect(), PaperColour);
-        painter.drawPixmap(0, 0, m_background);
-    }
-}
-
-void FrmCorvaneMain::showEvent(QShowEvent* event)
-{
-    QWidget::showEvent(event);
-    placeWhenFramed();
-}
-
-void FrmCorvaneMain::moveEvent(QMoveEvent* event)
-{
-    QWidget::moveEvent(event);
-    placeWhenFramed();
-}
-
-void FrmCorvaneMain::resizeEvent(QResizeEvent* event)
-{
-    QWidget::resizeEvent(event);
-    applyLayout();
-}
-
-void FrmCorvaneMain::placeWhenFramed()
-{
-    // The frame often arrives only after the window is shown; then the load step's outer
-    // placement is made good, once.
-    if (!m_placementPending || !isVisible() || frameExtra(this).isNull())
-        return;
-    m_placementPending = false;
-    placeByOuterEdge(this, QPoint(0, 0), twipsSize(OuterWidth, OuterHeight));
-}
-
-QSize FrmCorvaneMain::openingClientSize() const
-{
-    return twipsSize(OuterWidth, OuterHeight) - frameExtra(this);
-}
-
-void FrmCorvaneMain::applyLayout()
-{
-    if (!m_layoutActive || m_inLayout)
-        return;
-    m_inLayout = true;
-    const int stripHeight = m_strip->layout()->isEmpty() ? 0 : m_strip->sizeHint().height();
-    const SearchWindowLayout layout = layoutSearchWindow(size(), openingClientSize(), m_listWidth, stripHeight);
-    Grd1->setGeometry(layout.grid);
-    // A wider list gives its extra width to the titles.
-    Grd1->setColWidth(0, TitleColumnTwips + pixelsToTwips(layout.grid.width() - SearchWindowDesign::grid().width()));
-    m_splitHandle->setGeometry(layout.handle);
-    LblDesc->setGeometry(layout.view);
-    m_strip->setGeometry(layout.strip);
-    m_inLayout = false;
-}
-
-void FrmCorvaneMain::restoreLayout()
-{
-    const SearchWindowPrefs prefs = loadSearchWindowPrefs();
-    m_listWidth = prefs.listWidth;
-    if (prefs.size.isValid()) {
-        QSize size = prefs.size;
-        // A smaller screen than last time: the window still fits on it.
-        if (const QScreen* s = screen())
-            size = size.boundedTo(s->availableGeometry().size() - frameExtra(this));
-        resize(size.expandedTo(minimumSize()));
-        // The remembered size is the client size: nothing to take off for the frame.
-        m_placementPending = false;
-    }
-    if (prefs.maximized) {
-        setWindowState(windowState() | Qt::WindowMaximized);
-        m_placementPending = false;
-    }
-}
-
-void FrmCorvaneMain::saveLayout()
-{
-    if (!m_layoutActive)
-        return;
-    SearchWindowPrefs prefs;
-    prefs.maximized = isMaximized();
-    const QSize normal = isMaximized() || isFullScreen() ? normalGeometry().size() : size();
-    // The opening size is not remembered: the next start places the window as the first did.
-    if (normal.isValid() && normal != openingClientSize())
-        prefs.size = normal;
-    if (m_listWidth > SearchWindowDesign::grid().width())
-        prefs.listWidth = m_listWidth;
-    if (!saveSearchWindowPrefs(prefs))
-        qWarning().noquote() << "could not keep the window layout in" << userSettingsFile();
 }
 
 }  // namespace orlemis::ui

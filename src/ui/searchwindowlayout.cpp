@@ -9,6 +9,7 @@
 
 namespace orlemis::ui {
 
+QSize SearchWindowDesign::outerSize() { return twipsSize(OuterWidthTwips, OuterHeightTwips); }
 QRect SearchWindowDesign::grid()
 {
     return twipsRect(200, 1200, 3520, 7125);

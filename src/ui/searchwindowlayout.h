@@ -24,6 +24,12 @@ namespace orlemis::ui {
 
 // The parts at the opening size, in pixels of the twips grid.
 struct SearchWindowDesign {
+    // The outer size the load step gives the window, frame included.
+    static constexpr int OuterWidthTwips = 12120;
+    static constexpr int OuterHeightTwips = 9100;
+    static QSize outerSize();
+    // Width of the title column while the list has its opening width.
+    static constexpr int TitleColumnTwips = 3500;
     static QRect grid(); // after the load step: left 200, width 3520 twips
     static QRect view();
     // The least the view and the list keep when the window is made small.
