@@ -37,11 +37,6 @@
 #include <QScrollBar>
 #include <QtDebug>
 
-static void initSearchWindowResources()
-{
-    Q_INIT_RESOURCE(searchwindow);
-}
-
 namespace orlemis::ui {
 
 namespace {
@@ -71,12 +66,11 @@ protected:
 FrmCorvaneMain::FrmCorvaneMain(StartScreenHost* startScreen, QWidget* parent)
     : QWidget(parent), m_startScreen(startScreen)
 {
-    initSearchWindowResources();
     setObjectName(QStringLiteral("FrmCorvaneMain"));
     setWindowTitle(QStringLiteral("Talvene Orlemis-目錄瀏覽 & 關鍵字搜尋"));
     setWindowIcon(programIcon());
     setFont(arialFont(14.25));
-    m_background.load(QStringLiteral(":/searchwindow/background.jpg"));
+    m_background = builtInPicture(artwork::SearchBackground);
 
     // Design-time placement; the load step moves and sizes some of it.
     auto* query = new QueryBox(this);

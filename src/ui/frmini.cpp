@@ -144,6 +144,7 @@ bool FrmIni::event(QEvent* event)
 void FrmIni::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);  // pictures of another density than the screen's
     p.drawPixmap(0, 0, m_background);
 }
 
