@@ -11,6 +11,7 @@
 
 #include <QDesktopServices>
 #include <QEvent>
+#include <QFile>
 #include <QMessageBox>
 #include <QPainter>
 #include <QUrl>
@@ -44,13 +45,28 @@ FrmIni::BrowserLauncher& browserLauncher()
     return launcher;
 }
 
+// Whether the file holds exactly the bytes of the built-in picture.
+bool isCopyOf(const QString& path, const QString& builtIn)
+{
+    ensureArtwork();
+    QFile file(path);
+    QFile resource(builtIn);
+    if (!file.open(QIODevice::ReadOnly) || !resource.open(QIODevice::ReadOnly) || file.size() != resource.size())
+        return false;
+    return file.readAll() == resource.readAll();
+}
+
 // A picture file of the program folder, or a null pixmap when the existence test does not
 // find it or it cannot be read as a picture; either way the caller keeps its built-in one.
-QPixmap optionalPicture(const QString& relative)
+// An installed program folder holds copies of the built-in pictures: a copy is drawn as
+// the built-in picture, so a high-density screen gets its finer twin.
+QPixmap optionalPicture(const QString& relative, const QString& builtIn)
 {
     const QString path = search::programPath(program::folder(), relative);
     if (!search::existsNormalFile(path))
         return {};
+    if (isCopyOf(path, builtIn))
+        return builtInPicture(builtIn);
     return QPixmap(path);
 }
 
@@ -101,17 +117,17 @@ void FrmIni::load()
 
     // The three pictures are independent: each missing one leaves its built-in picture.
     // A file that is there but is no readable picture is treated like a missing one.
-    if (const QPixmap pic = optionalPicture(QStringLiteral("\\index.jpg")); !pic.isNull()) {
+    if (const QPixmap pic = optionalPicture(QStringLiteral("\\index.jpg"), artwork::StartBackground); !pic.isNull()) {
         m_background = pic;
         update();
     }
-    loadButtonPicture(m_cmdQuery, QStringLiteral("\\index-logo1.jpg"));
-    loadButtonPicture(m_cmdSet, QStringLiteral("\\index-logo2.jpg"));
+    loadButtonPicture(m_cmdQuery, QStringLiteral("\\index-logo1.jpg"), artwork::QueryButton);
+    loadButtonPicture(m_cmdSet, QStringLiteral("\\index-logo2.jpg"), artwork::DemoButton);
 }
 
-void FrmIni::loadButtonPicture(PictureButton* button, const QString& relative)
+void FrmIni::loadButtonPicture(PictureButton* button, const QString& relative, const QString& builtIn)
 {
-    const QPixmap pic = optionalPicture(relative);
+    const QPixmap pic = optionalPicture(relative, builtIn);
     if (pic.isNull())
         return;
     button->setPicture(pic);
@@ -163,7 +179,7 @@ void FrmIni::cmdSet_Click()
     const QString picturePath = search::programPath(program::folder(), QStringLiteral("\\index-logo2.jpg"));
     if (!search::existsNormalFile(picturePath))
         return;
-    loadButtonPicture(m_cmdSet, QStringLiteral("\\index-logo2.jpg"));
+    loadButtonPicture(m_cmdSet, QStringLiteral("\\index-logo2.jpg"), artwork::DemoButton);
 
     // The demo page is not checked: the browser reports a missing page itself.
     const QString page = search::programPath(program::folder(), QStringLiteral("\\demo\\index.htm"));
