@@ -102,6 +102,7 @@ private:
     bool m_keyPreview = false;
     // The load step's placement waits for the window manager's frame (see windowplacement.h).
     bool m_placementPending = false;
+    bool m_maximizeWhenShown = false;  // the remembered state, applied once the window is shown
     // The parts follow the window's size only after the load step has laid them out.
     bool m_layoutActive = false;
     bool m_inLayout = false;

@@ -13,6 +13,7 @@
 #include <QLayout>
 #include <QPainter>
 #include <QScreen>
+#include <QTimer>
 #include <QtDebug>
 
 namespace orlemis::ui {
@@ -50,6 +51,12 @@ void FrmCorvaneMain::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     placeWhenFramed();
+    // Maximized once shown: window managers do not all take the state from a window that
+    // was not mapped yet.
+    if (m_maximizeWhenShown) {
+        m_maximizeWhenShown = false;
+        QTimer::singleShot(0, this, [this] { setWindowState(windowState() | Qt::WindowMaximized); });
+    }
 }
 
 void FrmCorvaneMain::moveEvent(QMoveEvent* event)
@@ -109,7 +116,7 @@ void FrmCorvaneMain::restoreLayout()
         m_placementPending = false;
     }
     if (prefs.maximized) {
-        setWindowState(windowState() | Qt::WindowMaximized);
+        m_maximizeWhenShown = true;
         m_placementPending = false;
     }
 }
