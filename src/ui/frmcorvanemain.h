@@ -83,6 +83,7 @@ private:
     void applyLayout();
     void restoreLayout();
     void saveLayout();
+    QSize openingOuterSize() const;
     QSize openingClientSize() const;
     void showMessage(const QString& text, bool isError = false);
     void sendKeyToFocus(int qtKey, bool post);
@@ -102,6 +103,7 @@ private:
     bool m_keyPreview = false;
     // The load step's placement waits for the window manager's frame (see windowplacement.h).
     bool m_placementPending = false;
+    QSize m_openingOuter;  // the outer size the load step chose, kept for the second placement
     bool m_maximizeWhenShown = false;  // the remembered state, applied once the window is shown
     // The parts follow the window's size only after the load step has laid them out.
     bool m_layoutActive = false;

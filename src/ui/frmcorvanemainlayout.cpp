@@ -78,7 +78,16 @@ void FrmCorvaneMain::placeWhenFramed()
     if (!m_placementPending || !isVisible() || frameExtra(this).isNull())
         return;
     m_placementPending = false;
-    placeByOuterEdge(this, QPoint(0, 0), SearchWindowDesign::outerSize());
+    placeByOuterEdge(this, QPoint(0, 0), m_openingOuter);
+}
+
+QSize FrmCorvaneMain::openingOuterSize() const
+{
+    // A screen smaller than the window (a small one, or a large scale factor) gets a
+    // window it can show whole: the list and the view give up the difference.
+    const QScreen* s = screen();
+    return s ? SearchWindowDesign::outerSize().boundedTo(s->availableGeometry().size())
+             : SearchWindowDesign::outerSize();
 }
 
 QSize FrmCorvaneMain::openingClientSize() const
