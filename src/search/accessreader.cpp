@@ -2,6 +2,7 @@
 
 #include "codepage.h"
 #include "messages.h"
+#include "storefile.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -22,14 +23,13 @@ extern "C" {
 #include <string>
 #include <vector>
 
-// How the table is read: libmdb opens the file, reads the system catalogue and the
-// table's column definitions. Everything else is done here, on pages read through
-// libmdb (which also undoes the page encryption some files carry): the table's usage
-// map, its data pages, the row offset tables, relocated rows, long-value (memo) pages,
-// and the decoding of text, memo and date values. Every page number, offset and length
-// taken from the file is checked before it is used, and the number of live rows found
-// is checked against the count the table definition records, so a damaged file fails
-// instead of yielding a short list.
+// How the table is read: libmdb opens the file and reads its pages (undoing the page
+// encryption some files carry). Everything else is done here: the system catalogue and
+// the table definitions (row count, usage map, columns), the data pages, the row offset
+// tables, relocated rows, long-value (memo) pages, and the decoding of text, memo and
+// date values. Every page number, offset and length taken from the file is checked
+// before it is used, and the number of live rows found is checked against the count the
+// table definition records, so a damaged file fails instead of yielding a short list.
 
 namespace orlemis::search {
 namespace {
@@ -39,6 +39,7 @@ constexpr std::uint8_t PageData = 0x01;
 constexpr std::uint8_t PageTableDef = 0x02;
 constexpr std::uint8_t PageUsageMap = 0x05;
 constexpr std::uint32_t SystemCatalogPage = 2;
+constexpr std::uint16_t ObjectTable = 1;  // the type of a local table in the system catalogue
 
 constexpr std::uint16_t RowOffsetMask = 0x1FFF;
 constexpr std::uint16_t RowDeleted = 0x8000;  // also set on the target of a relocated row
@@ -92,20 +93,69 @@ struct Bytes {
     std::size_t size = 0;
 };
 
+// Where the two format versions keep what the reader needs: in the page layout, in the
+// table definition, and in each column entry of the definition.
 struct FormatInfo {
     bool jet3 = false;
     int pageSize = 4096;
     int rowCountOffset = 0x0C;
     int tdefNumRowsOffset = 16;
+    int tdefNumColsOffset = 45;  // the variable-length column count is the 16 bits before
+    int tdefNumRealIdxOffset = 51;
     int tdefUsageMapOffset = 55;
+    int tdefColumnsOffset = 63;  // column entries, after one entry per real index
+    int realIndexEntrySize = 12;
+    int columnEntrySize = 25;
+    int colNumOffset = 5;
+    int colVarOffset = 7;
+    int colFlagsOffset = 15;
+    int colFixedOffset = 21;
+    int colSizeOffset = 23;
 };
+constexpr FormatInfo Jet3Format{true, 2048, 0x08, 12, 25, 31, 35, 43, 8, 18, 1, 3, 13, 14, 16};
+constexpr FormatInfo Jet4Format{};
+
+// A column of a table definition, as far as the reader needs it.
+struct ColumnRef {
+    QString name;
+    int type = 0;
+    int size = 0;
+    bool fixed = false;
+    int nullBit = 0;
+    int fixedOffset = 0;
+    unsigned varIndex = 0;
+};
+
+constexpr unsigned MaxColumns = 255;
+constexpr int MaxDefinitionPages = 64;
+
+bool decodeText(const FormatInfo& format, const std::uint8_t* bytes, std::size_t size, std::string* out);
 
 struct MdbCloser {
     void operator()(MdbHandle* mdb) const { mdb_close(mdb); }
 };
-struct TableCloser {
-    void operator()(MdbTableDef* table) const { mdb_free_tabledef(table); }
-};
+
+// An object's property block: a signature, then chunks that each begin with their own
+// length (4 bytes) and type (2 bytes). The properties themselves are not needed; a chunk
+// that claims more bytes than the block holds, or fewer than its own header, is damage.
+bool propertiesWellFormed(std::string_view block)
+{
+    if (block.empty())
+        return true;
+    if (block.size() < 4 || (block.substr(0, 4) != std::string_view("MR2\0", 4)
+                             && block.substr(0, 4) != std::string_view("KKD\0", 4)))
+        return false;
+    std::size_t pos = 4;
+    while (pos < block.size()) {
+        if (block.size() - pos < 6)
+            return false;
+        const std::uint32_t length = get32(reinterpret_cast<const std::uint8_t*>(block.data() + pos));
+        if (length < 6 || length > block.size() - pos)
+            return false;
+        pos += length;
+    }
+    return true;
+}
 
 class JetReader {
 public:
@@ -165,12 +215,16 @@ public:
         return s.start >= tableEnd && s.start < s.end && s.end <= std::size_t(m_format.pageSize);
     }
 
-    // Reads the table definition's row count and usage map.
-    struct TableInfo {
+    // The table definition on `tdefPage` and the pages it continues on: the recorded row
+    // count, the usage map, and the columns in the order rows lay them out (by column
+    // number). Every count, offset and length is checked against the definition's bytes.
+    struct TableDefinition {
         std::uint32_t numRows = 0;
+        unsigned varColumns = 0;
+        std::vector<ColumnRef> columns;
         std::vector<std::uint8_t> usageMap;
     };
-    bool tableInfo(std::uint32_t tdefPage, TableInfo* info, QString* cause) const
+    bool tableDefinition(std::uint32_t tdefPage, TableDefinition* def, QString* cause) const
     {
         std::vector<std::uint8_t> page;
         if (!readPage(tdefPage, page, cause))
@@ -179,19 +233,61 @@ public:
             *cause = QStringLiteral("第 %1 頁應為資料表定義頁，內容卻不是").arg(tdefPage);
             return false;
         }
-        // The definition may continue on further pages; libmdb follows that chain, so
-        // check it stays inside the file and ends.
-        std::vector<std::uint8_t> next;
+        // A long definition continues on further pages, each after an 8-byte page header.
+        std::vector<std::uint8_t> d = page;
         std::uint32_t link = get32(page.data() + 4);
         for (int hops = 0; link != 0; ++hops) {
-            if (hops > 1000 || !readPage(link, next, cause) || next[0] != PageTableDef) {
+            if (hops >= MaxDefinitionPages || !readPage(link, page, cause) || page[0] != PageTableDef) {
                 *cause = QStringLiteral("資料表定義頁的鏈結損壞（第 %1 頁）").arg(link);
                 return false;
             }
-            link = get32(next.data() + 4);
+            d.insert(d.end(), page.begin() + 8, page.end());
+            link = get32(page.data() + 4);
         }
-        info->numRows = get32(page.data() + m_format.tdefNumRowsOffset);
-        const std::uint32_t mapRef = get32(page.data() + m_format.tdefUsageMapOffset);
+        const FormatInfo& f = m_format;
+        def->numRows = get32(d.data() + f.tdefNumRowsOffset);
+        def->varColumns = get16(d.data() + f.tdefNumColsOffset - 2);
+        const unsigned numColumns = get16(d.data() + f.tdefNumColsOffset);
+        const std::uint64_t realIndexes = get32(d.data() + f.tdefNumRealIdxOffset);
+        const auto damaged = [&] {
+            *cause = QStringLiteral("資料表定義損壞（第 %1 頁）").arg(tdefPage);
+            return false;
+        };
+        if (numColumns == 0 || numColumns > MaxColumns || def->varColumns > numColumns)
+            return damaged();
+        std::uint64_t pos = std::uint64_t(f.tdefColumnsOffset) + realIndexes * std::uint64_t(f.realIndexEntrySize);
+        if (pos + std::uint64_t(numColumns) * std::uint64_t(f.columnEntrySize) > d.size())
+            return damaged();
+        def->columns.clear();
+        for (unsigned i = 0; i < numColumns; ++i, pos += std::uint64_t(f.columnEntrySize)) {
+            const std::uint8_t* e = d.data() + pos;
+            ColumnRef col;
+            col.type = e[0];
+            col.nullBit = e[f.colNumOffset];
+            col.varIndex = get16(e + f.colVarOffset);
+            col.fixed = (e[f.colFlagsOffset] & 0x01) != 0;
+            col.fixedOffset = get16(e + f.colFixedOffset);
+            col.size = col.type == MDB_BOOL ? 0 : get16(e + f.colSizeOffset);
+            def->columns.push_back(col);
+        }
+        // The names follow, in the same order: a length (one byte in Jet 3, two in Jet 4),
+        // then the name's bytes.
+        const std::uint64_t lengthSize = f.jet3 ? 1 : 2;
+        std::string name;
+        for (ColumnRef& col : def->columns) {
+            if (pos + lengthSize > d.size())
+                return damaged();
+            const std::uint64_t length = f.jet3 ? d[pos] : get16(d.data() + pos);
+            pos += lengthSize;
+            if (pos + length > d.size() || !decodeText(f, d.data() + pos, std::size_t(length), &name))
+                return damaged();
+            col.name = QString::fromStdString(name);
+            pos += length;
+        }
+        std::stable_sort(def->columns.begin(), def->columns.end(),
+                         [](const ColumnRef& a, const ColumnRef& b) { return a.nullBit < b.nullBit; });
+
+        const std::uint32_t mapRef = get32(d.data() + f.tdefUsageMapOffset);
         std::vector<std::uint8_t> mapPage;
         if (!readPage(mapRef >> 8, mapPage, cause))
             return false;
@@ -205,7 +301,7 @@ public:
             *cause = QStringLiteral("資料表的頁面使用對照表損壞");
             return false;
         }
-        info->usageMap.assign(mapPage.begin() + std::ptrdiff_t(s.start), mapPage.begin() + std::ptrdiff_t(s.end));
+        def->usageMap.assign(mapPage.begin() + std::ptrdiff_t(s.start), mapPage.begin() + std::ptrdiff_t(s.end));
         return true;
     }
 
@@ -255,12 +351,9 @@ public:
 
     // Calls `visit` with the bytes of every live row of the table whose definition is on
     // `tdefPage`, following relocated rows, then checks the count against the definition.
-    bool forEachLiveRow(std::uint32_t tdefPage, const std::function<bool(Bytes, QString*)>& visit,
-                        std::uint32_t* rowsSeen, QString* cause) const
+    bool forEachLiveRow(std::uint32_t tdefPage, const TableDefinition& info,
+                        const std::function<bool(Bytes, QString*)>& visit, QString* cause) const
     {
-        TableInfo info;
-        if (!tableInfo(tdefPage, &info, cause))
-            return false;
         std::vector<std::uint8_t> page;
         std::vector<std::uint8_t> target;
         std::uint32_t live = 0;
@@ -329,8 +422,6 @@ public:
                          .arg(live);
             return false;
         }
-        if (rowsSeen)
-            *rowsSeen = live;
         return true;
     }
 
@@ -577,16 +668,6 @@ bool formatDate(const std::uint8_t* p, std::string* out)
     return true;
 }
 
-struct ColumnRef {
-    QString name;
-    int type = 0;
-    int size = 0;
-    bool fixed = false;
-    int nullBit = 0;
-    int fixedOffset = 0;
-    unsigned varIndex = 0;
-};
-
 // Splits a row into the byte ranges of the wanted columns; a column absent from the row
 // (added after the row was written) or marked null yields nullopt.
 struct RowCracker {
@@ -696,14 +777,11 @@ Result<std::shared_ptr<Catalogue>> readAccessMaindata(const QString& path)
     const auto corrupt = [&](const QString& cause) { return Failure{messages::storeCorrupt(path, cause)}; };
 
     // Check the header and the size before libmdb sees the file: it trusts both.
-    QFile file(path);
-    if (!file.exists())
-        return Failure{messages::storeMissing(path)};
-    if (!file.open(QIODevice::ReadOnly))
-        return Failure{messages::storeUnreadable(path, file.errorString())};
-    const qint64 fileSize = file.size();
-    const QByteArray header = file.read(0x20);
-    file.close();
+    const Result<StoreHeader> start = readStoreHeader(path, 0x20);
+    if (!start)
+        return Failure{start.error()};
+    const qint64 fileSize = start->fileSize;
+    const QByteArray& header = start->bytes;
     if (fileSize == 0)
         return corrupt(QStringLiteral("檔案是空的（0 位元組）"));
     if (header.size() < 0x20)
@@ -718,10 +796,10 @@ Result<std::shared_ptr<Catalogue>> readAccessMaindata(const QString& path)
     FormatInfo format;
     switch (static_cast<std::uint8_t>(header[HeaderVersionOffset])) {
     case 0:
-        format = FormatInfo{true, 2048, 0x08, 12, 35};
+        format = Jet3Format;
         break;
     case 1:
-        format = FormatInfo{false, 4096, 0x0C, 16, 55};
+        format = Jet4Format;
         break;
     default:
         return Failure{messages::storeUnsupported(
@@ -741,51 +819,72 @@ Result<std::shared_ptr<Catalogue>> readAccessMaindata(const QString& path)
         return corrupt(QStringLiteral("無法開啟資料庫"));
     JetReader reader(mdb.get(), format, std::uint32_t(pages));
 
-    // Walk the system catalogue once ourselves: libmdb reads it without checking that its
-    // pages exist, and a short catalogue would look like a missing table.
+    // The system catalogue (a table of its own, on page 2) names every object of the
+    // file; its definition and rows are read here like any other table's, and the
+    // property block of each object is checked for damage before anything is taken from
+    // the catalogue.
     QString cause;
-    if (!reader.forEachLiveRow(SystemCatalogPage, [](Bytes, QString*) { return true; }, nullptr, &cause))
+    JetReader::TableDefinition system;
+    if (!reader.tableDefinition(SystemCatalogPage, &system, &cause))
         return corrupt(QStringLiteral("系統資料表：") + cause);
-    if (!mdb_read_catalog(mdb.get(), MDB_TABLE))
-        return corrupt(QStringLiteral("無法讀取系統資料表"));
-
-    MdbCatalogEntry* entry = nullptr;
-    for (guint i = 0; i < mdb->catalog->len; ++i) {
-        auto* e = static_cast<MdbCatalogEntry*>(g_ptr_array_index(mdb->catalog, i));
-        if (e->object_type == MDB_TABLE
-            && QString::fromUtf8(e->object_name).compare(QLatin1String("maindata"), Qt::CaseInsensitive) == 0) {
-            entry = e;
-            break;
+    const auto systemColumn = [&](const char* name) {
+        for (std::size_t i = 0; i < system.columns.size(); ++i) {
+            if (system.columns[i].name.compare(QLatin1String(name), Qt::CaseInsensitive) == 0)
+                return int(i);
         }
-    }
-    if (!entry)
-        return Failure{messages::storeNoTable(path)};
-    const std::uint32_t tdefPage = std::uint32_t(entry->table_pg);
-    {
-        // The definition pages and the usage map must exist before libmdb reads them.
-        JetReader::TableInfo probe;
-        if (!reader.tableInfo(tdefPage, &probe, &cause))
-            return corrupt(QStringLiteral("maindata 資料表：") + cause);
-    }
-    std::unique_ptr<MdbTableDef, TableCloser> table(mdb_read_table(entry));
-    if (!table || !mdb_read_columns(table.get()))
-        return corrupt(QStringLiteral("無法讀取 maindata 資料表的定義"));
+        return -1;
+    };
+    const int idColumn = systemColumn("Id");
+    const int nameColumn = systemColumn("Name");
+    const int typeColumn = systemColumn("Type");
+    const int propsColumn = systemColumn("LvProp");
+    const auto fixedOfSize = [&](int column, int size) {
+        return column >= 0 && system.columns[std::size_t(column)].fixed
+               && system.columns[std::size_t(column)].size == size;
+    };
+    if (!fixedOfSize(idColumn, 4) || !fixedOfSize(typeColumn, 2) || nameColumn < 0
+        || system.columns[std::size_t(nameColumn)].type != MDB_TEXT)
+        return corrupt(QStringLiteral("系統資料表的欄位定義損壞"));
 
-    RowCracker cracker{format, {}, table->num_var_cols};
-    for (guint i = 0; i < table->num_cols; ++i) {
-        auto* col = static_cast<MdbColumn*>(g_ptr_array_index(table->columns, i));
-        ColumnRef ref;
-        ref.name = QString::fromUtf8(col->name);
-        ref.type = col->col_type;
-        ref.size = col->col_size;
-        ref.fixed = col->is_fixed != 0;
-        ref.nullBit = col->col_num;
-        ref.fixedOffset = col->fixed_offset;
-        ref.varIndex = col->var_col_num;
-        if (ref.nullBit < 0 || ref.fixedOffset < 0)
-            return corrupt(QStringLiteral("maindata 資料表的欄位定義損壞"));
-        cracker.allColumns.push_back(ref);
+    std::optional<std::uint32_t> found;
+    {
+        const RowCracker catalogueRows{format, system.columns, system.varColumns};
+        std::vector<std::optional<Bytes>> fields;
+        std::string text;
+        const auto visitObject = [&](Bytes row, QString* why) {
+            if (!catalogueRows.crack(row, &fields, why))
+                return false;
+            if (propsColumn >= 0 && fields[std::size_t(propsColumn)]) {
+                if (!reader.memoBytes(*fields[std::size_t(propsColumn)], &text, why))
+                    return false;
+                if (!propertiesWellFormed(text)) {
+                    *why = QStringLiteral("物件的屬性資料損壞");
+                    return false;
+                }
+            }
+            const std::optional<Bytes>& id = fields[std::size_t(idColumn)];
+            const std::optional<Bytes>& type = fields[std::size_t(typeColumn)];
+            const std::optional<Bytes>& name = fields[std::size_t(nameColumn)];
+            if (found || !id || !type || !name || get16(type->data) != ObjectTable)
+                return true;
+            if (!decodeText(format, name->data, name->size, &text)) {
+                *why = QStringLiteral("物件名稱的文字編碼損壞");
+                return false;
+            }
+            if (QString::fromStdString(text).compare(QLatin1String("maindata"), Qt::CaseInsensitive) == 0)
+                found = get32(id->data) & 0x00FFFFFFu;
+            return true;
+        };
+        if (!reader.forEachLiveRow(SystemCatalogPage, system, visitObject, &cause))
+            return corrupt(QStringLiteral("系統資料表：") + cause);
     }
+    if (!found)
+        return Failure{messages::storeNoTable(path)};
+    const std::uint32_t tdefPage = *found;
+    JetReader::TableDefinition table;
+    if (!reader.tableDefinition(tdefPage, &table, &cause))
+        return corrupt(QStringLiteral("maindata 資料表：") + cause);
+    RowCracker cracker{format, table.columns, table.varColumns};
 
     // The four columns, found by name without regard to letter case.
     static const char* const wanted[Catalogue::ColumnCount] = {"subject", "htm", "content", "date"};
@@ -816,7 +915,7 @@ Result<std::shared_ptr<Catalogue>> readAccessMaindata(const QString& path)
     // The pages reserved but never written are not touched, and shrink() trims the rest.
     // Only a hint: when that much cannot be had at once, the rows are read without it.
     try {
-        catalogue->reserve(std::min<std::size_t>(table->num_rows, std::size_t(pages) * 256),
+        catalogue->reserve(std::min<std::size_t>(table.numRows, std::size_t(pages) * 256),
                            std::size_t(fileSize) / 2 * 3);
     } catch (const std::bad_alloc&) {
     } catch (const std::length_error&) {
@@ -864,7 +963,7 @@ Result<std::shared_ptr<Catalogue>> readAccessMaindata(const QString& path)
     };
     // A store larger than the memory available fails with its message, as in our own format.
     try {
-        if (!reader.forEachLiveRow(tdefPage, visitRow, nullptr, &cause))
+        if (!reader.forEachLiveRow(tdefPage, table, visitRow, &cause))
             return corrupt(QStringLiteral("maindata 資料表：") + cause);
         catalogue->shrink();
     } catch (const std::bad_alloc&) {
