@@ -26,6 +26,15 @@ inline QString storeUnreadable(const QString& path, const QString& cause)
 {
     return QStringLiteral("無法讀取資料庫檔案：%1（%2）").arg(path, cause);
 }
+inline QString storeNotRegular(const QString& path)
+{
+    return QStringLiteral("資料庫檔案不是一般檔案（是具名管線、裝置或其他特殊檔案），無法讀取：%1").arg(path);
+}
+// `kind` names what `maindata` is instead of a table ("檢視表", "虛擬資料表").
+inline QString storeNotOrdinaryTable(const QString& path, const QString& kind)
+{
+    return QStringLiteral("資料庫檔案的 maindata 不是一般的資料表，而是%2，無法讀取：%1").arg(path, kind);
+}
 inline QString storeNotDatabase(const QString& path)
 {
     return QStringLiteral("資料庫檔案格式無法辨識：%1（不是 SQLite 或 Access 資料庫）").arg(path);
