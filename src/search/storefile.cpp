@@ -39,7 +39,7 @@ Result<StoreHeader> readStoreHeader(const QString& path, qint64 bytes)
     }
     const auto notRegular = [&](const struct stat& st) -> std::optional<Failure> {
         if (S_ISDIR(st.st_mode))
-            return Failure{messages::storeUnreadable(path, QStringLiteral("這是資料夾，不是檔案"))};
+            return Failure{messages::storeUnreadable(path, messages::causeIsFolder())};
         if (!S_ISREG(st.st_mode))
             return Failure{messages::storeNotRegular(path)};
         return std::nullopt;
@@ -85,7 +85,7 @@ Result<StoreFormat> detectStoreFormat(const QString& path)
         return Failure{read.error()};
     const QByteArray& header = read->bytes;
     if (header.isEmpty())
-        return Failure{messages::storeCorrupt(path, QStringLiteral("檔案是空的"))};
+        return Failure{messages::storeCorrupt(path, messages::causeEmpty())};
     if (header.startsWith(QByteArrayLiteral("SQLite format 3\0")))
         return StoreFormat::SQLite;
     if (header.size() >= 0x15 && header.mid(4, 15) == QByteArrayLiteral("Standard Jet DB")) {
@@ -94,10 +94,10 @@ Result<StoreFormat> detectStoreFormat(const QString& path)
             return StoreFormat::Jet3;
         if (version == 1)
             return StoreFormat::Jet4;
-        return Failure{messages::storeUnsupported(path, QStringLiteral("Access 2007 以後的格式"))};
+        return Failure{messages::storeUnsupported(path, messages::causeLaterAccess())};
     }
     if (header.size() >= 19 && header.mid(4, 15) == QByteArrayLiteral("Standard ACE DB"))
-        return Failure{messages::storeUnsupported(path, QStringLiteral("Access 2007 以後的 .accdb 格式"))};
+        return Failure{messages::storeUnsupported(path, messages::access::accdbFormat())};
     return Failure{messages::storeNotDatabase(path)};
 }
 
@@ -125,7 +125,7 @@ Failure sqliteFailure(const QString& path, sqlite3* db, int rc)
 {
     const int primary = rc & 0xFF;
     if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED)
-        return Failure{messages::storeUnreadable(path, QStringLiteral("檔案被其他程式鎖定"))};
+        return Failure{messages::storeUnreadable(path, messages::causeLocked())};
     if (primary == SQLITE_CANTOPEN || primary == SQLITE_PERM || primary == SQLITE_AUTH || primary == SQLITE_IOERR)
         return Failure{messages::storeUnreadable(path, sqliteCause(db))};
     if (primary == SQLITE_NOMEM)
@@ -167,9 +167,9 @@ Status checkMaindataIsTable(const QString& path, sqlite3* db)
     const QByteArray sql = QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 1))).simplified();
     sqlite3_finalize(stmt);
     if (type == "view")
-        return Failure{messages::storeNotOrdinaryTable(path, QStringLiteral("檢視表"))};
+        return Failure{messages::storeMaindataIsView(path)};
     if (sql.toLower().startsWith("create virtual table"))
-        return Failure{messages::storeNotOrdinaryTable(path, QStringLiteral("虛擬資料表"))};
+        return Failure{messages::storeMaindataIsVirtual(path)};
     return {};
 }
 
