@@ -1,5 +1,7 @@
 #include "accesswriter.h"
 
+#include <search/jetformat.h>
+
 #include <QFile>
 
 #include <glib.h>
@@ -16,18 +18,13 @@ extern "C" {
 #include <string>
 #include <vector>
 
-// Jet 4 page layout used here (all numbers little-endian):
-//   data and long-value page: 0x01 0x01, free bytes (2), owner (4: the table definition's
-//   page, or "LVAL" on long-value pages), 0 (4), row count (2), row offsets (2 each); the
-//   rows fill the page from its end downwards, row 0 last in the page.
-//   row: column count (2), fixed columns, variable columns, the variable columns' start
-//   offsets and the end offset in reverse order, variable column count (2), null mask
-//   (a set bit: the value is there).
-//   memo field: length with flags (4: 0x80000000 inline, 0x40000000 on one long-value
-//   row, neither: a chain), page << 8 | row of the long value (4), 0 (4), inline bytes.
-//   chained long-value row: page << 8 | row of the next piece (4, 0 on the last), bytes.
-//   usage map, reference form: 0x01, then per run of (4096 - 4) * 8 pages the page number
-//   of a map page (0x05 0x01 0 0, then one bit per page of the run).
+// The Jet 4 page layout is described in <search/jetformat.h>, shared with the reader.
+// Written here: data and long-value pages (rows from the end of the page downwards, row 0
+// last), rows (column count, fixed columns, variable columns, their offsets and the end
+// offset in reverse order, variable column count, null mask), memo fields (inline, on one
+// long-value row, or a chain whose rows each start with page << 8 | row of the next), and
+// a usage map in reference form: 0x01, then per run of (4096 - 4) * 8 pages the page
+// number of a map page.
 
 namespace orlemis::bench {
 namespace {
@@ -35,46 +32,20 @@ namespace {
 using search::Catalogue;
 using search::Failure;
 using search::Status;
+using search::jet::append16;
+using search::jet::append32;
+using search::jet::get32;
+using search::jet::put16;
+using search::jet::put32;
 
-constexpr std::size_t PageSize = 4096;
-constexpr std::size_t RowCountAt = 12;
-constexpr std::size_t RowTableAt = 14;
-constexpr int MaxRowsPerPage = 255;  // a row is addressed by one byte
+constexpr search::jet::FormatInfo Format = search::jet::Jet4Format;
+constexpr std::size_t PageSize = std::size_t(Format.pageSize);
+constexpr std::size_t RowTableAt = std::size_t(Format.rowCountOffset) + 2;
 constexpr std::size_t LongValueRowMax = 4076;  // a full long-value page, as Access fills it
 constexpr std::size_t InlineMemoMax = 64;
-constexpr std::uint32_t MemoInline = 0x80000000u;
-constexpr std::uint32_t MemoSinglePage = 0x40000000u;
-constexpr std::size_t TdefRowCountAt = 16;
-constexpr std::size_t TdefUsageMapAt = 55;
-constexpr std::size_t TdefFreeMapAt = 59;
 constexpr std::uint32_t PagesPerMapPage = (PageSize - 4) * 8;
 
 using Page = std::array<std::uint8_t, PageSize>;
-
-void put16(std::uint8_t* p, std::uint32_t v)
-{
-    p[0] = std::uint8_t(v);
-    p[1] = std::uint8_t(v >> 8);
-}
-void put32(std::uint8_t* p, std::uint32_t v)
-{
-    put16(p, v);
-    put16(p + 2, v >> 16);
-}
-std::uint32_t get32(const std::uint8_t* p)
-{
-    return p[0] | (p[1] << 8) | (std::uint32_t(p[2]) << 16) | (std::uint32_t(p[3]) << 24);
-}
-void append16(std::string& s, std::uint32_t v)
-{
-    s.push_back(char(v & 0xFF));
-    s.push_back(char((v >> 8) & 0xFF));
-}
-void append32(std::string& s, std::uint32_t v)
-{
-    append16(s, v);
-    append16(s, v >> 16);
-}
 
 // A data or long-value page being filled with rows.
 class RowPage {
@@ -93,7 +64,7 @@ public:
     std::uint32_t number() const { return m_number; }
     bool fits(std::size_t rowSize) const
     {
-        return started() && m_rows < MaxRowsPerPage && RowTableAt + 2 * std::size_t(m_rows + 1) + rowSize <= m_top;
+        return started() && m_rows < search::jet::MaxRowsPerPage && RowTableAt + 2 * std::size_t(m_rows + 1) + rowSize <= m_top;
     }
     // Adds a row (it must fit) and returns its page << 8 | row reference.
     std::uint32_t add(const std::string& row)
@@ -107,7 +78,7 @@ public:
     const Page& finish()
     {
         put16(m_bytes.data() + 2, std::uint32_t(m_top - RowTableAt - 2 * std::size_t(m_rows)));
-        put16(m_bytes.data() + RowCountAt, std::uint32_t(m_rows));
+        put16(m_bytes.data() + Format.rowCountOffset, std::uint32_t(m_rows));
         return m_bytes;
     }
     void reset() { m_number = 0; }
@@ -133,41 +104,6 @@ struct MdbCloser {
 struct TableCloser {
     void operator()(MdbTableDef* table) const { mdb_free_tabledef(table); }
 };
-
-constexpr std::int64_t daysFromCivil(std::int64_t y, unsigned m, unsigned d)
-{
-    y -= m <= 2;
-    const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
-    const unsigned yoe = static_cast<unsigned>(y - era * 400);
-    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
-}
-
-// "YYYY-MM-DD HH:MM:SS" as Jet's double: whole days since 1899-12-30; before that day the
-// value goes negative while the fraction still counts forward from midnight.
-std::optional<double> encodeDate(std::string_view text)
-{
-    if (text.size() != 19 || text[4] != '-' || text[7] != '-' || text[10] != ' ' || text[13] != ':'
-        || text[16] != ':')
-        return std::nullopt;
-    const auto number = [&](std::size_t at, std::size_t len) -> int {
-        int v = 0;
-        for (std::size_t i = at; i < at + len; ++i) {
-            if (text[i] < '0' || text[i] > '9')
-                return -1;
-            v = v * 10 + (text[i] - '0');
-        }
-        return v;
-    };
-    const int y = number(0, 4), mo = number(5, 2), d = number(8, 2);
-    const int h = number(11, 2), mi = number(14, 2), s = number(17, 2);
-    if (y < 100 || mo < 1 || mo > 12 || d < 1 || d > 31 || h < 0 || h > 23 || mi < 0 || mi > 59 || s < 0 || s > 59)
-        return std::nullopt;
-    const double days = double(daysFromCivil(y, unsigned(mo), unsigned(d)) - daysFromCivil(1899, 12, 30));
-    const double fraction = (h * 3600 + mi * 60 + s) / 86400.0;
-    return days >= 0 ? days + fraction : days - fraction;
-}
 
 // UTF-16 little-endian, or the compressed form (FF FE, then one byte per character) when
 // every character is in U+0001..U+00FF.
@@ -217,7 +153,7 @@ public:
         field->clear();
         const auto length = std::uint32_t(bytes.size());
         if (bytes.size() <= InlineMemoMax) {
-            append32(*field, length | MemoInline);
+            append32(*field, length | search::jet::MemoInline);
             append32(*field, 0);
             append32(*field, 0);
             *field += bytes;
@@ -229,7 +165,7 @@ public:
                     return false;
                 m_longValues.start(m_nextPage++, m_longValueOwner);
             }
-            append32(*field, length | MemoSinglePage);
+            append32(*field, length | search::jet::MemoSinglePage);
             append32(*field, m_longValues.add(bytes));
             append32(*field, 0);
             return true;
@@ -308,16 +244,13 @@ private:
 // The byte range of row `row` on `page`.
 bool rowBounds(const Page& page, int row, std::size_t* start, std::size_t* end)
 {
-    const int rows = page[RowCountAt] | (page[RowCountAt + 1] << 8);
-    if (page[0] != 0x01 || row >= rows)
+    const int rows = search::jet::get16(page.data() + Format.rowCountOffset);
+    if (page[0] != search::jet::PageData || row >= rows)
         return false;
-    const auto offset = [&](int r) {
-        return std::size_t((page[RowTableAt + 2 * std::size_t(r)] | (page[RowTableAt + 2 * std::size_t(r) + 1] << 8))
-                           & 0x1FFF);
-    };
-    *start = offset(row);
-    *end = row == 0 ? PageSize : offset(row - 1);
-    return *start < *end && *end <= PageSize;
+    const search::jet::RowSlot slot = search::jet::rowSlot(page.data(), Format, row);
+    *start = slot.start;
+    *end = slot.end;
+    return search::jet::rowSlotValid(slot, Format, rows);
 }
 
 }  // namespace
@@ -401,7 +334,7 @@ Status writeAccessStore(const QString& templatePath, const Catalogue& rows, cons
             if (!value)
                 continue;
             if (c == int(Catalogue::Column::Date)) {
-                const std::optional<double> date = encodeDate(*value);
+                const std::optional<double> date = search::jet::dateValue(*value);
                 if (!date)
                     return fail(QStringLiteral("record %1: date \"%2\" is not YYYY-MM-DD HH:MM:SS")
                                     .arg(r + 1)
@@ -468,11 +401,11 @@ Status writeAccessStore(const QString& templatePath, const Catalogue& rows, cons
         return page;
     };
     Page tdef = pageOf(tdefPage);
-    put32(tdef.data() + TdefRowCountAt, std::uint32_t(rows.size()));
+    put32(tdef.data() + Format.tdefNumRowsOffset, std::uint32_t(rows.size()));
     if (!writer.writePage(tdefPage, tdef))
         return fail(QStringLiteral("cannot write %1: %2").arg(outPath, out.errorString()));
-    const std::uint32_t usageRef = get32(tdef.data() + TdefUsageMapAt);
-    const std::uint32_t freeRef = get32(tdef.data() + TdefFreeMapAt);
+    const std::uint32_t usageRef = get32(tdef.data() + Format.tdefUsageMapOffset);
+    const std::uint32_t freeRef = get32(tdef.data() + Format.tdefFreeMapOffset);
     if ((usageRef >> 8) != (freeRef >> 8))
         return fail(QStringLiteral("the template keeps the usage and free-space maps on different pages"));
     Page maps = pageOf(usageRef >> 8);

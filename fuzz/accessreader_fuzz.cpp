@@ -1,7 +1,8 @@
 // The Access reader on damaged files: the input is written to a file and read. It must
 // come back with rows or with a message that names the file, never crash, hang or read
 // outside what it was given (the sanitizers and libFuzzer's timeout watch for that).
-// Seeds: the fixture databases; libFuzzer mutates them.
+// Seeds: the fixture databases, and one with a damaged property block in its system
+// catalogue (scripts/fuzz.sh makes it); fuzz/accessreader.dict holds the structures' tokens.
 #include <search/accessreader.h>
 
 #include <QFile>

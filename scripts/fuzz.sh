@@ -27,6 +27,15 @@ seeds="$root/fuzz/corpus/$target"
 if [ "$target" = accessreader ]; then
   # The fixture databases are the seeds.
   cp -n "$root"/tests/fixtures/mdb/*.mdb "$corpus"/
+  # And the system catalogue with a damaged property block: in this file, byte 59342 is
+  # the high byte of the length of a property chunk (just after "MR2\0").
+  for value in 04 7f; do
+    seed="$corpus/catalogue_props_$value.mdb"
+    if [ ! -e "$seed" ]; then
+      cp "$root/tests/fixtures/mdb/maindata_basic_v2003.mdb" "$seed"
+      printf "\\x$value" | dd of="$seed" bs=1 seek=59342 conv=notrunc status=none
+    fi
+  done
 elif [ -d "$seeds" ]; then
   cp -n "$seeds"/* "$corpus"/
 fi

@@ -26,6 +26,18 @@ inline QString storeUnreadable(const QString& path, const QString& cause)
 {
     return QStringLiteral("無法讀取資料庫檔案：%1（%2）").arg(path, cause);
 }
+inline QString storeNotRegular(const QString& path)
+{
+    return QStringLiteral("資料庫檔案不是一般檔案（是具名管線、裝置或其他特殊檔案），無法讀取：%1").arg(path);
+}
+inline QString storeMaindataIsView(const QString& path)
+{
+    return QStringLiteral("資料庫檔案的 maindata 不是一般的資料表，而是檢視表，無法讀取：%1").arg(path);
+}
+inline QString storeMaindataIsVirtual(const QString& path)
+{
+    return QStringLiteral("資料庫檔案的 maindata 不是一般的資料表，而是虛擬資料表，無法讀取：%1").arg(path);
+}
 inline QString storeNotDatabase(const QString& path)
 {
     return QStringLiteral("資料庫檔案格式無法辨識：%1（不是 SQLite 或 Access 資料庫）").arg(path);
@@ -46,6 +58,11 @@ inline QString storeNoColumn(const QString& path, const QString& column)
 {
     return QStringLiteral("資料庫檔案的 maindata 資料表缺少欄位 %2：%1").arg(path, column);
 }
+// Causes inside storeUnreadable, storeCorrupt and storeUnsupported.
+inline QString causeIsFolder() { return QStringLiteral("這是資料夾，不是檔案"); }
+inline QString causeEmpty() { return QStringLiteral("檔案是空的"); }
+inline QString causeLocked() { return QStringLiteral("檔案被其他程式鎖定"); }
+inline QString causeLaterAccess() { return QStringLiteral("Access 2007 以後的格式"); }
 inline QString storeTooLarge(const QString& path)
 {
     return QStringLiteral("資料庫檔案太大，記憶體不足以載入：%1").arg(path);
@@ -54,6 +71,122 @@ inline QString statementRejected(const QString& path, const QString& cause)
 {
     return QStringLiteral("查詢無法執行（資料庫檔案：%1）：%2").arg(path, cause);
 }
+
+// Why an Access file reads as damaged or cannot be read: the causes shown inside the
+// brackets of storeCorrupt and storeUnsupported.
+namespace access {
+inline QString fileEmpty() { return QStringLiteral("檔案是空的（0 位元組）"); }
+inline QString fileTooShort(qint64 bytes)
+{
+    return QStringLiteral("檔案太短，不是完整的資料庫（%1 位元組）").arg(bytes);
+}
+inline QString accdbFormat() { return QStringLiteral("Access 2007 以後的 .accdb 格式"); }
+inline QString laterFormat(int version)
+{
+    return QStringLiteral("Access 2007 以後的格式（版本代碼 %1）").arg(version);
+}
+inline QString headerPageType() { return QStringLiteral("檔頭第一頁的類型不正確"); }
+inline QString notWholePages(qint64 bytes)
+{
+    return QStringLiteral("檔案長度 %1 位元組不是完整頁面的倍數，檔案可能被截斷").arg(bytes);
+}
+inline QString tooFewPages(qint64 pages) { return QStringLiteral("檔案只有 %1 頁，缺少系統資料表").arg(pages); }
+inline QString tooManyPages() { return QStringLiteral("檔案的頁數超出格式上限"); }
+inline QString cannotOpen() { return QStringLiteral("無法開啟資料庫"); }
+
+inline QString pageOutsideFile(quint32 page, quint32 pages)
+{
+    return QStringLiteral("第 %1 頁超出檔案範圍（檔案只有 %2 頁），檔案可能被截斷").arg(page).arg(pages);
+}
+inline QString mappedPageOutsideFile(quint32 page, quint32 pages)
+{
+    return QStringLiteral("頁面使用對照表指向第 %1 頁，超出檔案範圍（檔案只有 %2 頁），檔案可能被截斷")
+        .arg(page)
+        .arg(pages);
+}
+inline QString pageUnreadable(quint32 page) { return QStringLiteral("無法讀取第 %1 頁").arg(page); }
+inline QString rowCountImplausible(int rows) { return QStringLiteral("資料頁的列數不合理（%1）").arg(rows); }
+inline QString notTableDefinition(quint32 page)
+{
+    return QStringLiteral("第 %1 頁應為資料表定義頁，內容卻不是").arg(page);
+}
+inline QString definitionChainBroken(quint32 page)
+{
+    return QStringLiteral("資料表定義頁的鏈結損壞（第 %1 頁）").arg(page);
+}
+inline QString definitionDamaged(quint32 page) { return QStringLiteral("資料表定義損壞（第 %1 頁）").arg(page); }
+inline QString usageMapMissing() { return QStringLiteral("找不到資料表的頁面使用對照表"); }
+inline QString usageMapDamaged() { return QStringLiteral("資料表的頁面使用對照表損壞"); }
+inline QString notUsageMapPage(quint32 page)
+{
+    return QStringLiteral("第 %1 頁應為頁面使用對照頁，內容卻不是").arg(page);
+}
+inline QString usageMapUnknown(int type) { return QStringLiteral("不明的頁面使用對照表類型（%1）").arg(type); }
+inline QString rowPositionDamaged(quint32 page, int row)
+{
+    return QStringLiteral("第 %1 頁第 %2 列的位置損壞").arg(page).arg(row);
+}
+inline QString relocationDamaged(quint32 page) { return QStringLiteral("第 %1 頁的搬移列指標損壞").arg(page); }
+inline QString relocationTargetMissing(quint32 page, int row)
+{
+    return QStringLiteral("搬移列指向的第 %1 頁第 %2 列不存在").arg(page).arg(row);
+}
+inline QString rowsShort(quint32 recorded, quint32 read)
+{
+    return QStringLiteral("資料表記載 %1 筆資料，只讀到 %2 筆，檔案可能被截斷或損壞").arg(recorded).arg(read);
+}
+inline QString rowDamaged() { return QStringLiteral("資料列的結構損壞"); }
+
+inline QString memoLengthDamaged() { return QStringLiteral("備忘欄位的長度資訊損壞"); }
+inline QString memoLengthMismatch() { return QStringLiteral("備忘欄位的長度與內容不符"); }
+inline QString memoTargetMissing(quint32 page, int row)
+{
+    return QStringLiteral("備忘欄位指向的第 %1 頁第 %2 列不存在").arg(page).arg(row);
+}
+inline QString memoShorter() { return QStringLiteral("備忘欄位的內容比記載的長度短"); }
+inline QString memoLonger() { return QStringLiteral("備忘欄位的內容比記載的長度長"); }
+inline QString memoUnknownFormat() { return QStringLiteral("不明的備忘欄位格式"); }
+inline QString memoChainBroken() { return QStringLiteral("備忘欄位的頁面鏈結在內容讀完前中斷"); }
+inline QString memoChainDamaged() { return QStringLiteral("備忘欄位的頁面鏈結損壞"); }
+
+inline QString inSystemCatalogue(const QString& cause) { return QStringLiteral("系統資料表：") + cause; }
+inline QString systemColumnsDamaged() { return QStringLiteral("系統資料表的欄位定義損壞"); }
+inline QString propertiesDamaged() { return QStringLiteral("物件的屬性資料損壞"); }
+inline QString objectNameDamaged() { return QStringLiteral("物件名稱的文字編碼損壞"); }
+inline QString inMaindata(const QString& cause) { return QStringLiteral("maindata 資料表：") + cause; }
+inline QString inColumn(const QString& column, const QString& cause)
+{
+    return QStringLiteral("欄位 %1：").arg(column) + cause;
+}
+inline QString dateOutOfRange(const QString& column)
+{
+    return QStringLiteral("欄位 %1 的日期值超出範圍").arg(column);
+}
+inline QString textDamaged(const QString& column)
+{
+    return QStringLiteral("欄位 %1 的文字編碼損壞").arg(column);
+}
+// `type` is the column's type code.
+inline QString columnTypeUnreadable(const QString& column, int type)
+{
+    QString name;
+    switch (type) {
+    case 0x0A:
+        name = QStringLiteral("文字");
+        break;
+    case 0x0C:
+        name = QStringLiteral("備忘");
+        break;
+    case 0x08:
+        name = QStringLiteral("日期/時間");
+        break;
+    default:
+        name = QStringLiteral("型別代碼 %1").arg(type);
+        break;
+    }
+    return QStringLiteral("maindata 資料表的欄位 %1 是%2型別，無法讀取").arg(column, name);
+}
+}  // namespace access
 
 // Condition files: reading, writing and the file list of the condition editor.
 inline QString conditionNoSelection() { return QStringLiteral("請先在檔案清單中選擇一個檔案"); }

@@ -11,24 +11,81 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <mutex>
 #include <new>
+#include <optional>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace orlemis::search {
 
+Result<StoreHeader> readStoreHeader(const QString& path, qint64 bytes)
+{
+    const QByteArray name = QFile::encodeName(path);
+    // Only a regular file is opened: a pipe would block the open or the read for as long
+    // as nobody writes to it, and a device may never end. The type is checked before the
+    // open and again on the open file, in case the name was changed in between; the open
+    // itself never waits.
+    struct stat info {};
+    if (::stat(name.constData(), &info) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR)
+            return Failure{messages::storeMissing(path)};
+        return Failure{messages::storeUnreadable(path, QString::fromLocal8Bit(std::strerror(errno)))};
+    }
+    const auto notRegular = [&](const struct stat& st) -> std::optional<Failure> {
+        if (S_ISDIR(st.st_mode))
+            return Failure{messages::storeUnreadable(path, messages::causeIsFolder())};
+        if (!S_ISREG(st.st_mode))
+            return Failure{messages::storeNotRegular(path)};
+        return std::nullopt;
+    };
+    if (auto failure = notRegular(info))
+        return *failure;
+    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT)
+            return Failure{messages::storeMissing(path)};
+        return Failure{messages::storeUnreadable(path, QString::fromLocal8Bit(std::strerror(errno)))};
+    }
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    if (::fstat(fd, &info) != 0)
+        return Failure{messages::storeUnreadable(path, QString::fromLocal8Bit(std::strerror(errno)))};
+    if (auto failure = notRegular(info))
+        return *failure;
+    StoreHeader header;
+    header.fileSize = qint64(info.st_size);
+    header.bytes.resize(qsizetype(std::max<qint64>(0, std::min(bytes, header.fileSize))));
+    qsizetype got = 0;
+    while (got < header.bytes.size()) {
+        const ssize_t n = ::read(fd, header.bytes.data() + got, std::size_t(header.bytes.size() - got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return Failure{messages::storeUnreadable(path, QString::fromLocal8Bit(std::strerror(errno)))};
+        if (n == 0)
+            break;
+        got += n;
+    }
+    header.bytes.truncate(got);
+    return header;
+}
+
 Result<StoreFormat> detectStoreFormat(const QString& path)
 {
-    const QFileInfo info(path);
-    if (!info.exists())
-        return Failure{messages::storeMissing(path)};
-    if (info.isDir())
-        return Failure{messages::storeUnreadable(path, QStringLiteral("這是資料夾，不是檔案"))};
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return Failure{messages::storeUnreadable(path, file.errorString())};
-    const QByteArray header = file.read(32);
+    const Result<StoreHeader> read = readStoreHeader(path, 32);
+    if (!read)
+        return Failure{read.error()};
+    const QByteArray& header = read->bytes;
     if (header.isEmpty())
-        return Failure{messages::storeCorrupt(path, QStringLiteral("檔案是空的"))};
+        return Failure{messages::storeCorrupt(path, messages::causeEmpty())};
     if (header.startsWith(QByteArrayLiteral("SQLite format 3\0")))
         return StoreFormat::SQLite;
     if (header.size() >= 0x15 && header.mid(4, 15) == QByteArrayLiteral("Standard Jet DB")) {
@@ -37,10 +94,10 @@ Result<StoreFormat> detectStoreFormat(const QString& path)
             return StoreFormat::Jet3;
         if (version == 1)
             return StoreFormat::Jet4;
-        return Failure{messages::storeUnsupported(path, QStringLiteral("Access 2007 以後的格式"))};
+        return Failure{messages::storeUnsupported(path, messages::causeLaterAccess())};
     }
     if (header.size() >= 19 && header.mid(4, 15) == QByteArrayLiteral("Standard ACE DB"))
-        return Failure{messages::storeUnsupported(path, QStringLiteral("Access 2007 以後的 .accdb 格式"))};
+        return Failure{messages::storeUnsupported(path, messages::access::accdbFormat())};
     return Failure{messages::storeNotDatabase(path)};
 }
 
@@ -68,7 +125,7 @@ Failure sqliteFailure(const QString& path, sqlite3* db, int rc)
 {
     const int primary = rc & 0xFF;
     if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED)
-        return Failure{messages::storeUnreadable(path, QStringLiteral("檔案被其他程式鎖定"))};
+        return Failure{messages::storeUnreadable(path, messages::causeLocked())};
     if (primary == SQLITE_CANTOPEN || primary == SQLITE_PERM || primary == SQLITE_AUTH || primary == SQLITE_IOERR)
         return Failure{messages::storeUnreadable(path, sqliteCause(db))};
     if (primary == SQLITE_NOMEM)
@@ -87,16 +144,75 @@ Catalogue::Value columnValue(sqlite3_stmt* stmt, int column)
 
 }  // namespace
 
-Result<std::shared_ptr<Catalogue>> readSqliteMaindata(const QString& path)
+namespace {
+
+// What `maindata` is in the file's schema: a view or a virtual table would run code of
+// the file's own on every read (a recursive view never ends), so only an ordinary table
+// is read.
+Status checkMaindataIsTable(const QString& path, sqlite3* db)
 {
-    SqliteHandle h;
+    sqlite3_stmt* stmt = nullptr;
+    int rc = sqlite3_prepare_v2(db,
+                                "select type, sql from sqlite_master where name = 'maindata' collate nocase "
+                                "and type in ('table', 'view')",
+                                -1, &stmt, nullptr);
+    if (rc != SQLITE_OK)
+        return sqliteFailure(path, db, rc);
+    rc = sqlite3_step(stmt);
+    if (rc != SQLITE_ROW) {
+        sqlite3_finalize(stmt);
+        return rc == SQLITE_DONE ? Failure{messages::storeNoTable(path)} : sqliteFailure(path, db, rc);
+    }
+    const QByteArray type(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
+    const QByteArray sql = QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 1))).simplified();
+    sqlite3_finalize(stmt);
+    if (type == "view")
+        return Failure{messages::storeMaindataIsView(path)};
+    if (sql.toLower().startsWith("create virtual table"))
+        return Failure{messages::storeMaindataIsVirtual(path)};
+    return {};
+}
+
+// The rows of one read, and the connection they were read through, kept open so that a
+// later load can ask SQLite whether anyone has committed since (a commit in WAL mode
+// changes neither the size nor the time of the database file itself).
+struct SqliteRead {
+    std::shared_ptr<Catalogue> catalogue;
+    std::shared_ptr<SqliteHandle> watch;
+    sqlite3_int64 dataVersion = 0;
+};
+
+// PRAGMA data_version: a number that changes when another connection commits.
+std::optional<sqlite3_int64> currentDataVersion(sqlite3* db)
+{
+    sqlite3_stmt* stmt = nullptr;
+    std::optional<sqlite3_int64> version;
+    if (sqlite3_prepare_v2(db, "pragma data_version", -1, &stmt, nullptr) == SQLITE_OK
+        && sqlite3_step(stmt) == SQLITE_ROW)
+        version = sqlite3_column_int64(stmt, 0);
+    sqlite3_finalize(stmt);
+    return version;
+}
+
+Result<SqliteRead> readSqliteStore(const QString& path)
+{
+    auto handle = std::make_shared<SqliteHandle>();
+    SqliteHandle& h = *handle;
     const QByteArray uri = QByteArrayLiteral("file:") + QUrl::toPercentEncoding(path, "/") + "?mode=ro";
     int rc = sqlite3_open_v2(uri.constData(), &h.db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
     if (rc != SQLITE_OK)
         return sqliteFailure(path, h.db, rc);
     sqlite3_busy_timeout(h.db, 2000);
 
-    // The table and its four columns, found without regard to letter case.
+    // One read transaction for the schema, the rows and the data version, so that the
+    // version belongs to exactly the rows read.
+    rc = sqlite3_exec(h.db, "begin", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK)
+        return sqliteFailure(path, h.db, rc);
+    if (const Status table = checkMaindataIsTable(path, h.db); !table)
+        return Failure{table.error()};
+
+    // The four columns, found without regard to letter case.
     rc = sqlite3_prepare_v2(h.db, "select name from pragma_table_info('maindata')", -1, &h.stmt, nullptr);
     if (rc != SQLITE_OK)
         return sqliteFailure(path, h.db, rc);
@@ -117,42 +233,79 @@ Result<std::shared_ptr<Catalogue>> readSqliteMaindata(const QString& path)
     rc = sqlite3_prepare_v2(h.db, "select subject, htm, content, date from maindata", -1, &h.stmt, nullptr);
     if (rc != SQLITE_OK)
         return sqliteFailure(path, h.db, rc);
-    auto catalogue = std::make_shared<Catalogue>();
+    SqliteRead read;
+    read.catalogue = std::make_shared<Catalogue>();
     try {
         // The content is at most the file's size: reserving that avoids regrowing a large buffer.
-        catalogue->reserve(0, std::size_t(QFileInfo(path).size()));
+        read.catalogue->reserve(0, std::size_t(QFileInfo(path).size()));
         while ((rc = sqlite3_step(h.stmt)) == SQLITE_ROW) {
-            catalogue->append(columnValue(h.stmt, 0), columnValue(h.stmt, 1), columnValue(h.stmt, 2),
-                              columnValue(h.stmt, 3));
+            read.catalogue->append(columnValue(h.stmt, 0), columnValue(h.stmt, 1), columnValue(h.stmt, 2),
+                                   columnValue(h.stmt, 3));
         }
         if (rc != SQLITE_DONE)
             return sqliteFailure(path, h.db, rc);
-        catalogue->shrink();
+        read.catalogue->shrink();
     } catch (const std::bad_alloc&) {
         return Failure{messages::storeTooLarge(path)};
     } catch (const std::length_error&) {
         return Failure{messages::storeTooLarge(path)};
     }
-    return catalogue;
+    sqlite3_finalize(h.stmt);
+    h.stmt = nullptr;
+    const std::optional<sqlite3_int64> version = currentDataVersion(h.db);
+    sqlite3_exec(h.db, "commit", nullptr, nullptr, nullptr);
+    if (version) {
+        read.watch = handle;
+        read.dataVersion = *version;
+    }
+    return read;
+}
+
+}  // namespace
+
+Result<std::shared_ptr<Catalogue>> readSqliteMaindata(const QString& path)
+{
+    Result<SqliteRead> read = readSqliteStore(path);
+    if (!read)
+        return Failure{read.error()};
+    return std::move(read).value().catalogue;
 }
 
 namespace {
 
+// The file as the file system sees it: which file (a store replaced by another one under
+// the same name is a change), its size and its modification time to the nanosecond.
 struct Stamp {
+    qint64 device = -1;
+    qint64 inode = -1;
     qint64 size = -1;
-    qint64 modified = 0;
+    qint64 modifiedSeconds = 0;
+    qint64 modifiedNanoseconds = 0;
     bool operator==(const Stamp&) const = default;
 };
 
 Stamp stampOf(const QString& path)
 {
-    const QFileInfo info(path);
-    return {info.size(), info.lastModified().toMSecsSinceEpoch()};
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return {};
+    return {qint64(info.st_dev), qint64(info.st_ino), qint64(info.st_size), qint64(info.st_mtim.tv_sec),
+            qint64(info.st_mtim.tv_nsec)};
 }
 
 struct CacheEntry {
     Stamp stamp;
     std::shared_ptr<const Catalogue> catalogue;
+    // SQLite stores only: the connection the rows were read through and its data version.
+    std::shared_ptr<SqliteHandle> watch;
+    sqlite3_int64 dataVersion = 0;
+
+    bool fresh(const Stamp& now) const
+    {
+        if (!(stamp == now) || now.size < 0)
+            return false;
+        return !watch || currentDataVersion(watch->db) == dataVersion;
+    }
 };
 
 std::mutex& cacheMutex()
@@ -167,14 +320,27 @@ QHash<QString, CacheEntry>& cache()
     return c;
 }
 
-Result<std::shared_ptr<Catalogue>> readCatalogue(const QString& path)
+Result<CacheEntry> readCatalogue(const QString& path)
 {
     const Result<StoreFormat> format = detectStoreFormat(path);
     if (!format)
         return Failure{format.error()};
-    if (format.value() == StoreFormat::SQLite)
-        return readSqliteMaindata(path);
-    return readAccessMaindata(path);
+    CacheEntry entry;
+    if (format.value() == StoreFormat::SQLite) {
+        Result<SqliteRead> read = readSqliteStore(path);
+        if (!read)
+            return Failure{read.error()};
+        SqliteRead sqlite = std::move(read).value();
+        entry.catalogue = std::move(sqlite.catalogue);
+        entry.watch = std::move(sqlite.watch);
+        entry.dataVersion = sqlite.dataVersion;
+        return entry;
+    }
+    Result<std::shared_ptr<Catalogue>> read = readAccessMaindata(path);
+    if (!read)
+        return Failure{read.error()};
+    entry.catalogue = std::move(read).value();
+    return entry;
 }
 
 }  // namespace
@@ -185,17 +351,20 @@ Result<std::shared_ptr<const Catalogue>> loadCatalogue(const QString& path)
     std::lock_guard lock(cacheMutex());
     const Stamp before = stampOf(path);
     if (auto it = cache().find(key); it != cache().end()) {
-        if (it->stamp == before && before.size >= 0)
+        if (it->fresh(before))
             return it->catalogue;
         cache().erase(it);  // changed or gone: let its memory go before reading again
     }
-    Result<std::shared_ptr<Catalogue>> read = readCatalogue(path);
+    Result<CacheEntry> read = readCatalogue(path);
     if (!read)
         return Failure{read.error()};
-    std::shared_ptr<const Catalogue> catalogue = std::move(read).value();
+    CacheEntry entry = std::move(read).value();
+    std::shared_ptr<const Catalogue> catalogue = entry.catalogue;
     // A file that changed while it was read is not kept: the next search reads it again.
-    if (stampOf(path) == before)
-        cache().insert(key, {before, catalogue});
+    if (stampOf(path) == before) {
+        entry.stamp = before;
+        cache().insert(key, std::move(entry));
+    }
     return catalogue;
 }
 

@@ -6,6 +6,7 @@
 #include "catalogue.h"
 #include "result.h"
 
+#include <QByteArray>
 #include <QString>
 
 #include <memory>
@@ -13,6 +14,15 @@
 namespace orlemis::search {
 
 enum class StoreFormat { SQLite, Jet3, Jet4 };
+
+// The first bytes of a database file and its size, read without ever waiting: a name that
+// is not a regular file (a pipe, a device, a socket, a folder) fails with its message
+// before anything is read from it.
+struct StoreHeader {
+    QByteArray bytes;  // at most the bytes asked for; fewer when the file is shorter
+    qint64 fileSize = 0;
+};
+Result<StoreHeader> readStoreHeader(const QString& path, qint64 bytes);
 
 // Reads the file's header. Fails, with the message for the user, when the file is
 // missing, unreadable, empty, or of a format the program does not read.
