@@ -13,6 +13,7 @@
 //   JetPattern("a_c").matches("a中c")             -> true
 //   JetPattern("[!a-c]x").matches("bx")           -> false
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,9 +23,19 @@ namespace orlemis::search {
 
 class JetPattern {
 public:
-    explicit JetPattern(std::string_view utf8Pattern);
+    // Compiling takes time linear in the pattern. With `steps`, the code points examined
+    // are added to it (for tests that hold the work to the pattern's length).
+    explicit JetPattern(std::string_view utf8Pattern, std::size_t* steps = nullptr);
 
+    // Time linear in the text for any pattern: the pieces between the %s are each found at
+    // their first place after the one before (which is where a match can put them), the
+    // first piece anchored at the start and the last one at the end; the text is never
+    // gone over again from an earlier place.
     bool matches(std::string_view utf8Text) const;
+    // The same, adding to `steps` the work done: characters decoded, characters stepped
+    // back over, and bytes handed to the byte search. At most a small multiple of the
+    // text's length times (the longest piece between %s + 1).
+    bool matches(std::string_view utf8Text, std::size_t& steps) const;
 
     // For a pattern of the form %literal% whose literal has no pattern characters and no
     // letters compared without regard to case: the literal's UTF-8 bytes. Such a pattern
@@ -41,15 +52,6 @@ public:
         bool foldAscii = false;
     };
     const std::optional<Run>& requiredRun() const { return m_requiredRun; }
-    // True when the pattern is % followed by the required run: a text then matches exactly
-    // when, at some occurrence of the run, matchesAfterLeadingRun(text, position) holds.
-    bool runFollowsLeadingRun() const { return m_runFollowsLeadingRun; }
-    // The pattern without its leading %, matched against the text from byte `from` on
-    // (a character boundary) to its end.
-    bool matchesAfterLeadingRun(std::string_view text, std::size_t from) const
-    {
-        return matchTokens(text.substr(from), 1);
-    }
 
     // For a pattern of the form %[...]% whose class is a few characters compared exactly
     // (not negated, no letters compared without regard to case): the UTF-8 bytes of each.
@@ -66,13 +68,31 @@ private:
         std::vector<std::pair<char32_t, char32_t>> ranges;  // Class: folded ranges
         bool matches(char32_t folded) const;
     };
+    // The tokens between two %s (or the pattern's start or end): each matches one
+    // character. `run` is the segment's longest run of characters found by a byte search,
+    // `runOffset` the number of characters before it in the segment.
+    struct Segment {
+        std::size_t first = 0;  // tokens [first, last)
+        std::size_t last = 0;
+        std::optional<Run> run;
+        std::size_t runOffset = 0;
+        std::size_t length() const { return last - first; }
+    };
     std::vector<Token> m_tokens;
+    std::vector<Segment> m_segments;  // all of them, the empty first and last ones too
+    bool m_hasAnyRun = false;
     std::optional<std::string> m_plainInfix;
     std::optional<Run> m_requiredRun;
     std::optional<std::vector<std::string>> m_classAlternatives;
-    bool m_runFollowsLeadingRun = false;
 
-    bool matchTokens(std::string_view text, std::size_t firstToken) const;
+    template <class Work>
+    bool matchSegments(std::string_view text, Work& work) const;
+    template <class Work>
+    bool matchAt(const Segment& s, std::string_view text, std::size_t at, std::size_t limit, std::size_t& end,
+                 Work& work) const;
+    template <class Work>
+    bool findSegment(const Segment& s, std::string_view text, std::size_t from, std::size_t limit,
+                     std::size_t& end, Work& work) const;
 };
 
 // Case folding used by the matcher: Latin letters to lower case, anything else unchanged.
@@ -82,6 +102,10 @@ bool isCaseInsensitiveLetter(char32_t c);
 // Reads one code point at `pos` and advances it; an invalid byte is returned as
 // 0xDC00 + byte, one byte long.
 char32_t nextCodePoint(std::string_view text, std::size_t& pos);
+// Where the character that ends at `pos` (a character boundary, above 0) begins, as
+// nextCodePoint reads the text from its start: every byte that is not a continuation
+// byte begins a character, so a few bytes back decide it.
+std::size_t previousCharStart(std::string_view text, std::size_t pos);
 void appendUtf8(std::string& out, char32_t c);
 
 }  // namespace orlemis::search

@@ -169,7 +169,8 @@ bool LikeScanner::matches(std::string_view text) const
     case Kind::Plain:
         return findBytes(text, m_needle) != npos;
     case Kind::Filtered:
-        return filteredMatch(text);
+        // Most texts lack the run: one byte search turns them away.
+        return findBytes(text, m_needle, m_foldAscii) != npos && m_pattern.matches(text);
     case Kind::OneOf:
         for (const std::string& alternative : m_alternatives) {
             if (findBytes(text, alternative) != npos)
@@ -182,23 +183,22 @@ bool LikeScanner::matches(std::string_view text) const
     return m_pattern.matches(text);
 }
 
-bool LikeScanner::filteredMatch(std::string_view text) const
+bool LikeScanner::matches(std::string_view text, std::size_t& steps) const
 {
-    std::size_t pos = 0;
-    std::size_t f = findBytes(text, m_needle, m_foldAscii);
-    if (f == npos)
-        return false;
-    if (!m_pattern.runFollowsLeadingRun())
-        return m_pattern.matches(text);
-    // Only where the run occurs can the rest of the pattern start.
-    while (f != npos) {
-        const std::size_t at = pos + f;
-        if (m_pattern.matchesAfterLeadingRun(text, at))
-            return true;
-        pos = at + 1;
-        f = findBytes(text.substr(pos), m_needle, m_foldAscii);
+    switch (m_kind) {
+    case Kind::Plain:
+        steps += text.size();
+        return findBytes(text, m_needle) != npos;
+    case Kind::Filtered:
+        steps += text.size();
+        return findBytes(text, m_needle, m_foldAscii) != npos && m_pattern.matches(text, steps);
+    case Kind::OneOf:
+        steps += text.size() * m_alternatives.size();
+        return matches(text);
+    case Kind::General:
+        break;
     }
-    return false;
+    return m_pattern.matches(text, steps);
 }
 
 void LikeScanner::markRange(const Catalogue& catalogue, std::size_t first, std::size_t last,
@@ -238,7 +238,7 @@ void LikeScanner::markRange(const Catalogue& catalogue, std::size_t first, std::
             }
             if (r == last)
                 break;
-            hits[r] = m_kind == Kind::Plain || filteredMatch(*v);
+            hits[r] = m_kind == Kind::Plain || m_pattern.matches(*v);
             pos = catalogue.contentOffset(r) + v->size() + 1;
             ++r;
         }

@@ -34,6 +34,8 @@ public:
 
     const JetPattern& pattern() const { return m_pattern; }
     bool matches(std::string_view text) const;
+    // The same, adding the work done to `steps` (bytes searched, characters decoded).
+    bool matches(std::string_view text, std::size_t& steps) const;
 
     // Sets hits[r] to 1 for every record r in [first, last) whose content matches and to 0
     // for the others (NULL content never matches). The records are tested in `threads`
@@ -48,7 +50,6 @@ public:
                                     std::size_t first, std::size_t last, int threads);
 
 private:
-    bool filteredMatch(std::string_view text) const;
     void markRange(const Catalogue& catalogue, std::size_t first, std::size_t last, std::uint8_t* hits) const;
 
     enum class Kind { Plain, Filtered, OneOf, General };
