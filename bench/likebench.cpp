@@ -10,7 +10,7 @@
 
 #include "benchutil.h"
 
-#include <search/likescan.h>
+#include <search/likescanner.h>
 
 #include <QCoreApplication>
 #include <QStringList>

@@ -11,8 +11,9 @@
 #include "reference.h"
 
 #include <search/catalogue.h>
-#include <search/jetlike.h>
-#include <search/likescan.h>
+#include <search/cataloguescan.h>
+#include <search/likepattern.h>
+#include <search/likescanner.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -80,7 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t r = 0; r < records.size(); ++r)
         catalogue.append("s", "h", r % 3 == 2 ? orlemis::search::Catalogue::Value() : records[r], "d");
     std::vector<std::uint8_t> hits(records.size(), 7);
-    scanner.markRecords(catalogue, 0, records.size(), hits.data(), 1 + int(size % 2));
+    orlemis::search::markRecords(scanner, catalogue, 0, records.size(), hits.data(), 1 + int(size % 2));
     for (std::size_t r = 0; r < records.size(); ++r) {
         const bool want = r % 3 != 2 && reference.matches(records[r]);
         if (hits[r] != (want ? 1 : 0)) {

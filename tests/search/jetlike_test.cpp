@@ -1,5 +1,5 @@
-#include <search/jetlike.h>
-#include <search/likescan.h>
+#include <search/likepattern.h>
+#include <search/likescanner.h>
 
 #include <QTest>
 

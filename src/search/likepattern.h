@@ -12,14 +12,49 @@
 //   JetPattern("%abc%").matches("xABCx")          -> true
 //   JetPattern("a_c").matches("a中c")             -> true
 //   JetPattern("[!a-c]x").matches("bx")           -> false
+//
+// The pattern is read into tokens (likepattern.cpp), its literals are worked out for the
+// byte searches (likeliterals.cpp), and texts are matched (likematch.cpp).
 
 #include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace orlemis::search {
+
+// One element of a pattern: % (AnyRun), or one that matches a single character.
+struct LikeToken {
+    enum class Kind { AnyRun, AnyOne, Char, Class };
+    explicit LikeToken(Kind k) : kind(k) {}
+    Kind kind;
+    char32_t ch = 0;  // Char: folded code point
+    bool negated = false;
+    std::vector<std::pair<char32_t, char32_t>> ranges;  // Class: folded ranges
+    // Whether the character (folded) matches a token that is not AnyRun.
+    bool matches(char32_t folded) const;
+};
+
+// A run of characters that every text matching some tokens holds as they are, in UTF-8:
+// characters compared exactly, and ASCII letters (given in lower case, foldAscii set)
+// which match either case.
+struct LikeRun {
+    std::string bytes;
+    bool foldAscii = false;
+};
+
+// The tokens between two %s (or the pattern's start or end): each matches one character.
+// `run` is the segment's longest run for a byte search, `runOffset` the number of
+// characters before it in the segment.
+struct LikeSegment {
+    std::size_t first = 0;  // tokens [first, last)
+    std::size_t last = 0;
+    std::optional<LikeRun> run;
+    std::size_t runOffset = 0;
+    std::size_t length() const { return last - first; }
+};
 
 class JetPattern {
 public:
@@ -27,14 +62,14 @@ public:
     // are added to it (for tests that hold the work to the pattern's length).
     explicit JetPattern(std::string_view utf8Pattern, std::size_t* steps = nullptr);
 
-    // Time linear in the text for any pattern: the pieces between the %s are each found at
-    // their first place after the one before (which is where a match can put them), the
-    // first piece anchored at the start and the last one at the end; the text is never
-    // gone over again from an earlier place.
+    // Time linear in the text for any pattern: the segments between the %s are each found
+    // at their first place after the one before (which is where a match can put them), the
+    // first one anchored at the start and the last one at the end; the text is never gone
+    // over again from an earlier place.
     bool matches(std::string_view utf8Text) const;
     // The same, adding to `steps` the work done: characters decoded, characters stepped
     // back over, and bytes handed to the byte search. At most a small multiple of the
-    // text's length times (the longest piece between %s + 1).
+    // text's length times (the longest segment + 1).
     bool matches(std::string_view utf8Text, std::size_t& steps) const;
 
     // For a pattern of the form %literal% whose literal has no pattern characters and no
@@ -43,14 +78,9 @@ public:
     // character), which allows a plain byte search. Empty literal: every text matches.
     const std::optional<std::string>& plainInfix() const { return m_plainInfix; }
 
-    // The longest run of characters that every matching text holds as they are, in UTF-8:
-    // characters compared exactly, and ASCII letters (given in lower case, foldAscii set)
-    // which match either case. The letter s is left out, as the long s U+017F also folds
-    // to it. Empty when the pattern has no such run.
-    struct Run {
-        std::string bytes;
-        bool foldAscii = false;
-    };
+    // The longest run that every matching text holds (the letter s is left out of runs, as
+    // the long s U+017F also folds to it). Empty when the pattern has no such run.
+    using Run = LikeRun;
     const std::optional<Run>& requiredRun() const { return m_requiredRun; }
 
     // For a pattern of the form %[...]% whose class is a few characters compared exactly
@@ -59,27 +89,8 @@ public:
     const std::optional<std::vector<std::string>>& classAlternatives() const { return m_classAlternatives; }
 
 private:
-    struct Token {
-        enum class Kind { AnyRun, AnyOne, Char, Class };
-        explicit Token(Kind k) : kind(k) {}
-        Kind kind;
-        char32_t ch = 0;  // Char: folded code point
-        bool negated = false;
-        std::vector<std::pair<char32_t, char32_t>> ranges;  // Class: folded ranges
-        bool matches(char32_t folded) const;
-    };
-    // The tokens between two %s (or the pattern's start or end): each matches one
-    // character. `run` is the segment's longest run of characters found by a byte search,
-    // `runOffset` the number of characters before it in the segment.
-    struct Segment {
-        std::size_t first = 0;  // tokens [first, last)
-        std::size_t last = 0;
-        std::optional<Run> run;
-        std::size_t runOffset = 0;
-        std::size_t length() const { return last - first; }
-    };
-    std::vector<Token> m_tokens;
-    std::vector<Segment> m_segments;  // all of them, the empty first and last ones too
+    std::vector<LikeToken> m_tokens;
+    std::vector<LikeSegment> m_segments;  // all of them, the empty first and last ones too
     bool m_hasAnyRun = false;
     std::optional<std::string> m_plainInfix;
     std::optional<Run> m_requiredRun;
@@ -88,24 +99,19 @@ private:
     template <class Work>
     bool matchSegments(std::string_view text, Work& work) const;
     template <class Work>
-    bool matchAt(const Segment& s, std::string_view text, std::size_t at, std::size_t limit, std::size_t& end,
+    bool matchAt(const LikeSegment& s, std::string_view text, std::size_t at, std::size_t limit, std::size_t& end,
                  Work& work) const;
     template <class Work>
-    bool findSegment(const Segment& s, std::string_view text, std::size_t from, std::size_t limit,
+    bool findSegment(const LikeSegment& s, std::string_view text, std::size_t from, std::size_t limit,
                      std::size_t& end, Work& work) const;
 };
 
-// Case folding used by the matcher: Latin letters to lower case, anything else unchanged.
-char32_t jetFold(char32_t c);
-bool isCaseInsensitiveLetter(char32_t c);
+// The tokens of a pattern, AnyRuns merged and empty classes dropped. With `steps`, the
+// code points examined are added to it: a few for each code point of the pattern.
+std::vector<LikeToken> parseLikePattern(std::string_view utf8Pattern, std::size_t* steps = nullptr);
 
-// Reads one code point at `pos` and advances it; an invalid byte is returned as
-// 0xDC00 + byte, one byte long.
-char32_t nextCodePoint(std::string_view text, std::size_t& pos);
-// Where the character that ends at `pos` (a character boundary, above 0) begins, as
-// nextCodePoint reads the text from its start: every byte that is not a continuation
-// byte begins a character, so a few bytes back decide it.
-std::size_t previousCharStart(std::string_view text, std::size_t pos);
-void appendUtf8(std::string& out, char32_t c);
+// The tokens cut at every AnyRun: one segment more than there are AnyRuns, the first and
+// last possibly empty. The runs are left to findSegmentRuns.
+std::vector<LikeSegment> splitSegments(const std::vector<LikeToken>& tokens);
 
 }  // namespace orlemis::search
