@@ -21,7 +21,8 @@
 #include <search/connection.h>
 #include <search/connstring.h>
 #include <search/jetdialect.h>
-#include <search/jetlike.h>
+#include <search/likefold.h>
+#include <search/utf8.h>
 #include <search/programfolder.h>
 #include <search/querybuilder.h>
 #include <search/resultrows.h>

@@ -2,14 +2,23 @@
 // text and over a catalogue) against the reference matcher. Input: pattern, a 0xFF
 // byte, text (both raw bytes, so invalid UTF-8 is exercised too); for the catalogue the
 // text is cut into records at each 0xFE byte.
+//
+// Time bound: compiling counts at most a few steps a code point of the pattern, and on
+// texts made long by repeating the input text (or the pattern's own characters) the
+// matcher's work stays within a small multiple of the text's length times the pattern's
+// length; a matcher that goes back over the text (quadratic in it) exceeds that bound,
+// since the long texts are far longer than the pattern.
 #include "reference.h"
 
 #include <search/catalogue.h>
-#include <search/jetlike.h>
-#include <search/likescan.h>
+#include <search/cataloguescan.h>
+#include <search/likepattern.h>
+#include <search/likescanner.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -19,7 +28,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view pattern = in.substr(0, cut);
     const std::string_view text = cut == std::string_view::npos ? std::string_view() : in.substr(cut + 1);
 
-    const orlemis::search::JetPattern compiled(pattern);
+    std::size_t compileSteps = 0;
+    const orlemis::search::JetPattern compiled(pattern, &compileSteps);
+    if (compileSteps > 4 * (pattern.size() + 1)) {
+        std::fprintf(stderr, "compiling took %zu steps for %zu bytes\n", compileSteps, pattern.size());
+        std::abort();
+    }
     orlemis::fuzz::ReferenceLike reference(pattern);
     const bool expected = reference.matches(text);
     const bool got = compiled.matches(text);
@@ -28,6 +42,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (got != expected || scannerSays != expected) {
         std::fprintf(stderr, "like mismatch: reference %d, matches %d, LikeScanner %d\n", expected, got, scannerSays);
         std::abort();
+    }
+
+    // Linear time, on the text repeated and on the pattern's characters repeated (the two
+    // kinds of text that make a careless matcher go back over what it has seen).
+    std::string literal;
+    for (char c : pattern) {
+        if (c != '%' && c != '_' && c != '[' && c != ']' && c != '!')
+            literal.push_back(c);
+    }
+    for (const std::string_view unit : {text, std::string_view(literal)}) {
+        if (unit.empty())
+            continue;
+        const std::size_t wanted = std::min<std::size_t>(64 * (pattern.size() + 1) + 4096, 1 << 20);
+        std::string longText;
+        while (longText.size() < wanted)
+            longText += unit;
+        std::size_t steps = 0;
+        compiled.matches(longText, steps);
+        scanner.matches(longText, steps);
+        const std::size_t bound = 16 * (longText.size() + 1) * (pattern.size() + 2);
+        if (steps > bound) {
+            std::fprintf(stderr, "like took %zu steps on %zu bytes (bound %zu)\n", steps, longText.size(), bound);
+            std::abort();
+        }
     }
 
     // Over a catalogue: every record's answer as the reference gives it.
@@ -43,7 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t r = 0; r < records.size(); ++r)
         catalogue.append("s", "h", r % 3 == 2 ? orlemis::search::Catalogue::Value() : records[r], "d");
     std::vector<std::uint8_t> hits(records.size(), 7);
-    scanner.markRecords(catalogue, 0, records.size(), hits.data(), 1 + int(size % 2));
+    orlemis::search::markRecords(scanner, catalogue, 0, records.size(), hits.data(), 1 + int(size % 2));
     for (std::size_t r = 0; r < records.size(); ++r) {
         const bool want = r % 3 != 2 && reference.matches(records[r]);
         if (hits[r] != (want ? 1 : 0)) {

@@ -3,7 +3,6 @@
 #include "catalogue.h"
 #include "connstring.h"
 #include "jetdialect.h"
-#include "jetlike.h"
 #include "maindatatable.h"
 #include "messages.h"
 #include "storefile.h"

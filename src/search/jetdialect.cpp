@@ -1,6 +1,6 @@
 #include "jetdialect.h"
 
-#include "jetlike.h"
+#include "utf8.h"
 
 #include <cctype>
 #include <cstring>

@@ -1,7 +1,7 @@
 #include "maindatatable.h"
 
-#include "jetlike.h"
-#include "likescan.h"
+#include "cataloguescan.h"
+#include "likescanner.h"
 
 #include <sqlite3.h>
 
@@ -191,7 +191,7 @@ public:
                     scanners.push_back(&other->scanner);
                     hits.push_back(other->hits.data());
                 }
-                LikeScanner::markRecordsTogether(scanners, hits, *m_catalogue, record + 1, m_catalogue->size(),
+                markRecordsTogether(scanners, hits, *m_catalogue, record + 1, m_catalogue->size(),
                                                  m_threads);
                 while (m_pendingPos < m_pending.size() && m_pending[m_pendingPos]->from != NoRecord)
                     ++m_pendingPos;
@@ -287,7 +287,7 @@ private:
                 hits[k].assign(records, 0);
                 outs.push_back(hits[k].data());
             }
-            LikeScanner::markRecordsTogether(scanners, outs, *m_catalogue, 0, records, m_threads);
+            markRecordsTogether(scanners, outs, *m_catalogue, 0, records, m_threads);
             for (std::size_t k = 0; k < count; ++k) {
                 for (std::size_t r = 0; r < records; ++r) {
                     const std::uint64_t bit = std::uint64_t(1) << (r % 64);

@@ -1,7 +1,7 @@
 #include "marking.h"
 
 #include "codepage.h"
-#include "likescan.h"
+#include "bytesearch.h"
 #include "querybuilder.h"
 
 #include <string_view>

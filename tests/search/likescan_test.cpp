@@ -5,8 +5,12 @@
 #include <search/catalogue.h>
 #include <search/connection.h>
 #include <search/connstring.h>
-#include <search/jetlike.h>
-#include <search/likescan.h>
+#include <search/bytesearch.h>
+#include <search/bytesearch_vector.h>
+#include <search/cataloguescan.h>
+#include <search/likefold.h>
+#include <search/likepattern.h>
+#include <search/utf8.h>
 #include <search/querybuilder.h>
 #include <search/storefile.h>
 
@@ -153,6 +157,14 @@ void LikeScanTest::findBytes()
     const std::size_t got = orlemis::search::findBytes(std::string_view(haystack.constData(), haystack.size()),
                                                        std::string_view(needle.constData(), needle.size()), fold);
     QCOMPARE(got == std::string_view::npos ? qsizetype(-1) : qsizetype(got), expected);
+#ifdef ORLEMIS_X86
+    // The SSE2 loop too, which findBytes leaves aside on a processor with AVX2.
+    if (!needle.isEmpty() && needle.size() <= haystack.size()) {
+        const std::size_t sse2 = orlemis::search::findVector<orlemis::search::Sse2Ops>(
+            haystack.constData(), std::size_t(haystack.size()), needle.constData(), std::size_t(needle.size()), fold);
+        QCOMPARE(sse2 == std::string_view::npos ? qsizetype(-1) : qsizetype(sse2), expected);
+    }
+#endif
 }
 
 void LikeScanTest::patterns_data()
@@ -214,7 +226,7 @@ void LikeScanTest::patterns()
     const std::string p = pattern.toStdString();
     const LikeScanner scanner(p);
     std::vector<std::uint8_t> hits(catalogue.size(), 7);
-    scanner.markRecords(catalogue, 0, catalogue.size(), hits.data(), 2);
+    markRecords(scanner, catalogue, 0, catalogue.size(), hits.data(), 2);
     for (std::size_t r = 0; r < catalogue.size(); ++r) {
         const bool want = reference(pattern, catalogue.content(r));
         if (catalogue.content(r)) {
@@ -324,7 +336,7 @@ void LikeScanTest::largeCatalogueThreaded()
     }
     // One at a time on two threads from a record in the middle, and all together.
     for (std::size_t i = 0; i < patterns.size(); ++i)
-        scanners[i]->markRecords(l.catalogue, 0, l.catalogue.size(), hits[i].data(), 2);
+        markRecords(*scanners[i], l.catalogue, 0, l.catalogue.size(), hits[i].data(), 2);
     std::vector<const LikeScanner*> all;
     std::vector<std::vector<std::uint8_t>> together(patterns.size(), std::vector<std::uint8_t>(l.catalogue.size(), 7));
     std::vector<std::uint8_t*> togetherPtrs;
@@ -333,7 +345,7 @@ void LikeScanTest::largeCatalogueThreaded()
         togetherPtrs.push_back(together[i].data());
     }
     const std::size_t from = 1234;
-    LikeScanner::markRecordsTogether(all, togetherPtrs, l.catalogue, from, l.catalogue.size(), 2);
+    markRecordsTogether(all, togetherPtrs, l.catalogue, from, l.catalogue.size(), 2);
 
     for (std::size_t i = 0; i < patterns.size(); ++i) {
         const std::u32string p = units(patterns[i].toStdString());

@@ -3,6 +3,7 @@
 #include "htmltext.h"
 
 #include <search/codepage.h>
+#include <search/utf8.h>
 
 #include <QHash>
 #include <QJsonArray>
@@ -16,7 +17,7 @@ qsizetype utf8Size(QStringView text)
 {
     qsizetype n = 0;
     for (QChar c : text)
-        n += c.unicode() < 0x80 ? 1 : c.unicode() < 0x800 ? 2 : c.isSurrogate() ? 2 : 3;
+        n += c.isSurrogate() ? 2 : qsizetype(search::utf8Length(c.unicode()));  // a pair: 4
     return n;
 }
 
