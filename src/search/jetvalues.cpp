@@ -2,6 +2,7 @@
 
 #include "codepage.h"
 #include "messages.h"
+#include "utf8.h"
 
 namespace orlemis::search::jet {
 namespace {
@@ -46,25 +47,8 @@ public:
     }
 
 private:
-    void put(char32_t cp)
-    {
-        if (cp < 0x80) {
-            *m_cursor++ = char(cp);
-        } else if (cp < 0x800) {
-            *m_cursor++ = char(0xC0 | (cp >> 6));
-            *m_cursor++ = char(0x80 | (cp & 0x3F));
-        } else if (cp < 0x10000) {
-            *m_cursor++ = char(0xE0 | (cp >> 12));
-            *m_cursor++ = char(0x80 | ((cp >> 6) & 0x3F));
-            *m_cursor++ = char(0x80 | (cp & 0x3F));
-        } else {
-            // Two units gave this character: 4 bytes within their 6.
-            *m_cursor++ = char(0xF0 | (cp >> 18));
-            *m_cursor++ = char(0x80 | ((cp >> 12) & 0x3F));
-            *m_cursor++ = char(0x80 | ((cp >> 6) & 0x3F));
-            *m_cursor++ = char(0x80 | (cp & 0x3F));
-        }
-    }
+    // Two units give a character outside the BMP: 4 bytes within their 6.
+    void put(char32_t cp) { m_cursor = putUtf8(m_cursor, cp); }
     std::string* m_out;
     char* m_cursor = nullptr;
     char16_t m_high = 0;
