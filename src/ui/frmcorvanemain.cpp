@@ -17,6 +17,7 @@
 #include <search/programfolder.h>
 #include <search/querybuilder.h>
 #include <search/rowtip.h>
+#include <search/searchrun.h>
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -203,7 +204,8 @@ void FrmCorvaneMain::sendKeyToFocus(int qtKey, bool post)
 
 void FrmCorvaneMain::RunQuery()
 {
-    const search::BuiltQuery q = search::buildQuery(TxtQuery->currentText(), KeyIndex);
+    const search::QueryPlan plan = search::planQuery(TxtQuery->currentText(), m_switches, KeyIndex);
+    const search::BuiltQuery& q = plan.built;
     TxtQuery->setEditText(q.trimmed);
     SqlText = q.sqlText;
     KeyIndex = q.keyIndex;
@@ -231,8 +233,17 @@ void FrmCorvaneMain::RunQuery()
         showMessage(status.error(), true);
         return;
     }
+    std::shared_ptr<const search::ResultRows> rows = recordset.rows();
+    if (plan.filtered) {
+        // Punctuation skipped, NEAR or NOT: the statement gave the candidates.
+        rows = search::filterRows(*connection.catalogue(), plan, *rows);
+        if (rows->size() == 0) {
+            showMessage(search::messages::noResult(q.keywordText));
+            return;
+        }
+    }
 
-    Grd1->bindRows(recordset.rows());
+    Grd1->bindRows(rows);
     Grd1->setTextArray(0, HeaderTitle);
     Grd1->setTextArray(1, HeaderPath);
     Grd1->setRow(1);
@@ -274,7 +285,7 @@ void FrmCorvaneMain::ShowRecord()
 
 void FrmCorvaneMain::MarkKeywords(const QString& documentPath, const QString& keywordsText)
 {
-    m_lastReport = search::markToViewFile(program::folder(), ViewFile, documentPath, keywordsText);
+    m_lastReport = search::markToViewFile(program::folder(), ViewFile, documentPath, keywordsText, m_switches);
     if (!m_lastReport.ok())
         qInfo().noquote() << "view file" << ViewFile << "for" << documentPath << ":" << m_lastReport.describe();
 }

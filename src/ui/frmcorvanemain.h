@@ -48,6 +48,11 @@ public:
 
     const search::ViewFileReport& lastViewFileReport() const { return m_lastReport; }
 
+    // The search switches (異體通檢, 忽略標點, 進階語法) the next search and record view use;
+    // all off by default, which keeps both exactly as without them.
+    void setSearchSwitches(search::QuerySwitches switches) { m_switches = switches; }
+    search::QuerySwitches searchSwitches() const { return m_switches; }
+
     // The window's state, under the names the rest of the program uses.
     QString ViewFile;
     QString SqlText;
@@ -84,6 +89,7 @@ private:
 
     StartScreenHost* m_startScreen;
     search::ViewFileReport m_lastReport;
+    search::QuerySwitches m_switches;
     QPixmap m_background;
     bool m_keyPreview = false;
     bool m_outerSizeFixed = false;
