@@ -4,6 +4,7 @@
 #include "picturebutton.h"
 #include "programstate.h"
 #include "twips.h"
+#include "windowplacement.h"
 
 #include <search/connstring.h>
 #include <search/programfolder.h>
@@ -19,6 +20,11 @@ namespace {
 
 const QString Caption = QStringLiteral("Talvene Orlemis");
 const QString BrowserFailed = QStringLiteral("無法以網頁瀏覽器開啟示範網頁：\n%1");
+// The two buttons show only pictures; screen readers and tests know them by these names.
+const QString QueryButtonName = QStringLiteral("全文檢索");
+const QString QueryButtonDescription = QStringLiteral("開啟關鍵字搜尋視窗");
+const QString DemoButtonName = QStringLiteral("示範網頁");
+const QString DemoButtonDescription = QStringLiteral("以網頁瀏覽器開啟示範網頁");
 
 // Outer place and size set by the load step, in twips.
 constexpr int OuterLeft = 0;
@@ -64,6 +70,8 @@ FrmIni::FrmIni(QWidget* parent) : QWidget(parent)
     m_cmdQuery->setPicture(builtInPicture(artwork::QueryButton));
     m_cmdQuery->setDownPicture(builtInPicture(artwork::QueryButton));
     m_cmdQuery->setDisabledPicture(builtInPicture(artwork::QueryButtonDisabled));
+    m_cmdQuery->setAccessibleName(QueryButtonName);
+    m_cmdQuery->setAccessibleDescription(QueryButtonDescription);
 
     m_cmdSet = new PictureButton(this);
     m_cmdSet->setObjectName(QStringLiteral("cmdSet"));
@@ -71,6 +79,8 @@ FrmIni::FrmIni(QWidget* parent) : QWidget(parent)
     m_cmdSet->setPicture(builtInPicture(artwork::DemoButton));
     m_cmdSet->setDownPicture(builtInPicture(artwork::DemoButton));
     m_cmdSet->setDisabledPicture(builtInPicture(artwork::DemoButton));
+    m_cmdSet->setAccessibleName(DemoButtonName);
+    m_cmdSet->setAccessibleDescription(DemoButtonDescription);
 
     setTabOrder(m_cmdQuery, m_cmdSet);
     m_cmdQuery->setFocus();
@@ -110,13 +120,9 @@ void FrmIni::loadButtonPicture(PictureButton* button, const QString& relative)
 
 void FrmIni::placeWindow()
 {
-    // move() places the frame's corner; resize() sizes the client area, so the frame's
-    // share is taken off (nothing while the window has no frame yet).
-    const QSize outer = twipsSize(OuterWidth, OuterHeight);
-    const QSize frameExtra = frameGeometry().size() - geometry().size();
-    move(twipsToPixels(OuterLeft), twipsToPixels(OuterTop));
-    resize(outer - frameExtra);
-    m_placementPending = frameExtra.isNull();
+    const bool framed = placeByOuterEdge(this, QPoint(twipsToPixels(OuterLeft), twipsToPixels(OuterTop)),
+                                         twipsSize(OuterWidth, OuterHeight));
+    m_placementPending = !framed;
 }
 
 bool FrmIni::event(QEvent* event)

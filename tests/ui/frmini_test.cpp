@@ -89,6 +89,9 @@ private slots:
         QCOMPARE(program::connString(), search::buildConnString(m_folder));
         QCOMPARE(button(&frm, "cmdQuery")->geometry(), QRect(560, 248, 140, 49));
         QCOMPARE(button(&frm, "cmdSet")->geometry(), QRect(560, 368, 140, 49));
+        // Picture buttons without a caption still have names for screen readers.
+        QCOMPARE(button(&frm, "cmdQuery")->accessibleName(), QStringLiteral("全文檢索"));
+        QCOMPARE(button(&frm, "cmdSet")->accessibleName(), QStringLiteral("示範網頁"));
 
         // The query button has the focus when the window opens; Tab goes on to cmdSet.
         frm.activateWindow();
