@@ -225,11 +225,14 @@ QueryPlan planQuery(const QString& queryBoxText, QuerySwitches switches, int pre
     plan.built = buildQuery(queryBoxText, previousKeyIndex);
     plan.switches = switches;
     const QString& mode = plan.built.modeKey;
-    if (!switches.any() || mode == QLatin1String("mod1"))
-        return plan;
-
     const bool operatorMode = mode == QLatin1String("mod3") || mode == QLatin1String("mod4");
     const QStringList raw = splitKeywords(operatorMode ? plan.built.trimmed.mid(1) : plan.built.trimmed);
+    if (!switches.any() || mode == QLatin1String("mod1")) {
+        if (mode != QLatin1String("mod1"))
+            plan.keywordForms = raw;
+        return plan;
+    }
+
     plan.roles = readKeywordRoles(raw, switches.advanced);
     plan.filtered = switches.ignorePunct || !plan.roles.nears.isEmpty() || !plan.roles.nots.isEmpty();
 
@@ -240,6 +243,7 @@ QueryPlan planQuery(const QString& queryBoxText, QuerySwitches switches, int pre
             form = KeywordMatcher(k, {switches.variants, true}).jetForm(true);
         else if (switches.variants)
             form = expandVariants(k);
+        plan.keywordForms.append(form);
         forms.append(escapeApostrophes(form));
     }
     plan.built.sqlText = buildStatement(mode, forms);

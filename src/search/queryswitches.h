@@ -91,6 +91,7 @@ struct QueryPlan {
     KeywordRoles roles;
     bool filtered = false;  // the statement's rows go through a RecordFilter
     QStringList planLines;  // how the filter decides, one line per step (empty when not filtered)
+    QStringList keywordForms;  // each positive keyword as it ran (expanded, spread), apostrophes plain
     RecordFilter filter() const;
 };
 QueryPlan planQuery(const QString& queryBoxText, QuerySwitches switches, int previousKeyIndex = 0);

@@ -2,6 +2,7 @@
 // The search window: query box, record counter, search button and result grid on the
 // left, the web view on the right. It runs the searches and shows the current record.
 
+#include <search/connection.h>
 #include <search/viewfile.h>
 
 #include <QString>
@@ -18,6 +19,7 @@ class RecordWebView;
 class ResultGrid;
 class SplitHandle;
 class StartScreenHost;
+class SwitchStrip;
 
 class FrmCorvaneMain : public QWidget {
     Q_OBJECT
@@ -83,6 +85,8 @@ protected:
 
 private:
     void MarkKeywords(const QString& documentPath, const QString& keywordsText);
+    void reportReading(const search::QueryPlan& plan, search::Connection& connection, std::size_t rows,
+                       qint64 milliseconds);
     void unloadStep();
     void placeWhenFramed();
     void applyLayout();
@@ -105,6 +109,7 @@ private:
     QPixmap m_background;
     SplitHandle* m_splitHandle;
     QWidget* m_strip;
+    SwitchStrip* m_switchStrip;
     bool m_keyPreview = false;
     // The load step's placement waits for the window manager's frame (see windowplacement.h).
     bool m_placementPending = false;
