@@ -6,12 +6,12 @@
 // merges). The Jet form of a keyword puts every character that has mates in a class:
 //
 //   expandVariants("人參")       -> "人[參参叅蔘薓]"
-//   expandVariants("[參蔘]湯")   -> "[參参叅蔘薓蔘参參湯汤]"-style: a class gains the mates of
-//                                   its characters, in place after each one
-//   expandVariants("[!參]")      -> "[!參参叅蔘薓]"    (negated the same way)
-//   expandVariants("a_%")        -> "a_%"             (%, _ and ranges are left alone)
-//   expandVariants("[參")        -> "[[][參参叅蔘薓]"   (a lone [ stays an ordinary character)
-//   expandVariants("後")         -> "後"               (後/后 is a blocked merge)
+//   expandVariants("[參芪]湯")   -> "[參参叅蔘薓芪][湯汤]"  (a class gains the mates of its
+//                                                          characters, each after its own)
+//   expandVariants("[!參]")      -> "[!參参叅蔘薓]"     (negated the same way)
+//   expandVariants("a_%[a-c]")   -> "a_%[a-c]"         (%, _ and ranges are left alone)
+//   expandVariants("[參")        -> "[[][參参叅蔘薓]"    (a lone [ stays an ordinary character)
+//   expandVariants("後")         -> "後"                (後/后 is a blocked merge)
 
 #include <QString>
 

@@ -53,7 +53,7 @@ const QString HeaderTitleAtLoad = QStringLiteral("內容標題 或 查詢結果"
 const QString HeaderTitle = QStringLiteral(" 內容標題 或 查詢結果");
 // Where a history entry keeps the switches it was searched with.
 constexpr int SwitchesRole = Qt::UserRole + 1;
-// Variant forms counted per keyword for the offer of the reading line (each is a search).
+// Variant forms counted for the offer of the reading line, for the whole query (each is a search).
 constexpr int MaxVariantOffers = 6;
 const QString HeaderPath = QStringLiteral("位置");
 const QString SplitHandleName = QStringLiteral("結果清單與內容的分隔線");
@@ -329,10 +329,16 @@ void FrmCorvaneMain::reportReading(const search::QueryPlan& plan, search::Connec
                                    qint64 milliseconds)
 {
     // With variants off, what folding would add: the forms of each keyword the store holds.
+    // Each form counted is a search of its own: a few per query, not per keyword.
     QList<QList<search::VariantCount>> offers;
     if (!plan.switches.variants) {
-        for (const QString& keyword : plan.keywordForms)
-            offers.append(search::countVariantForms(connection, keyword, MaxVariantOffers));
+        int budget = MaxVariantOffers;
+        for (const QString& keyword : plan.keywordForms) {
+            if (budget <= 0)
+                break;
+            offers.append(search::countVariantForms(connection, keyword, budget));
+            budget -= int(search::variantForms(keyword, budget).size());
+        }
     }
     m_switchStrip->showReading(plan, rows, milliseconds, offers);
 }
