@@ -6,11 +6,17 @@
 #include <QChar>
 
 #include <algorithm>
+#include <string_view>
 
 namespace orlemis::search {
 
 bool isSkippedByPunctuationBlindSearch(char32_t c)
 {
+    if (c < 0x80) {
+        // ASCII: controls, blanks and punctuation (symbols such as $ + < = > ^ ` | ~ are not).
+        static constexpr std::string_view Punct = "!\"#%&'()*,-./:;?@[\\]_{}";
+        return c < 0x20 || c == 0x7F || c == ' ' || Punct.find(char(c)) != std::string_view::npos;
+    }
     if (c > 0x10FFFF)
         return false;
     switch (QChar::category(c)) {
@@ -216,6 +222,39 @@ std::vector<Occurrence> KeywordMatcher::find(const std::vector<char32_t>& text) 
 bool KeywordMatcher::occursIn(const std::vector<char32_t>& text) const
 {
     return !find(text).empty();
+}
+
+bool KeywordMatcher::occursInUtf8(std::string_view text, bool ignorePunct) const
+{
+    // find() without the starts: only whether the last state is reached.
+    const std::size_t m = m_items.size();
+    std::vector<char> state(m + 1, 0);
+    std::vector<char> next(m + 1, 0);
+    for (std::size_t pos = 0;;) {
+        state[0] = 1;
+        for (std::size_t j = 0; j < m; ++j) {
+            if (state[j] && m_items[j].kind == Item::Kind::AnyRun)
+                state[j + 1] = 1;
+        }
+        if (state[m])
+            return true;
+        if (pos >= text.size())
+            return false;
+        const char32_t raw = nextCodePoint(text, pos);
+        if (ignorePunct && !(raw >= 0xDC00 && raw <= 0xDCFF) && isSkippedByPunctuationBlindSearch(raw))
+            continue;
+        const char32_t c = jetFold(raw);
+        std::fill(next.begin(), next.end(), 0);
+        for (std::size_t j = 0; j < m; ++j) {
+            if (!state[j])
+                continue;
+            if (m_items[j].kind == Item::Kind::AnyRun)
+                next[j] = 1;
+            else if (m_items[j].matches(c))
+                next[j + 1] = 1;
+        }
+        std::swap(state, next);
+    }
 }
 
 QString KeywordMatcher::jetForm(bool spread) const

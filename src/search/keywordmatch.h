@@ -63,6 +63,9 @@ public:
     // keyword gives an empty occurrence at every position.
     std::vector<Occurrence> find(const std::vector<char32_t>& text) const;
     bool occursIn(const std::vector<char32_t>& text) const;
+    // The same answer straight from UTF-8, skipping as prepareUtf8 does, without building
+    // the prepared text: for the records of a search that needs no positions.
+    bool occursInUtf8(std::string_view text, bool ignorePunct) const;
 
     // The keyword as the statement runs it when positions are not needed: in Jet form,
     // with its skipped characters removed and, with `spread`, "%" between every two

@@ -153,6 +153,17 @@ bool RecordFilter::matches(std::optional<std::string_view> utf8Content) const
     const qsizetype units = std::count(m_inNear.begin(), m_inNear.end(), false) + m_roles.nears.size();
     if (!utf8Content)
         return units == 0 && !m_anyMode;
+    if (m_roles.nears.isEmpty() && m_roles.nots.isEmpty()) {
+        // No positions needed: each keyword is looked for straight in the bytes.
+        for (const KeywordMatcher& k : m_positives) {
+            const bool occurs = k.occursInUtf8(*utf8Content, m_switches.ignorePunct);
+            if (m_anyMode && occurs)
+                return true;
+            if (!m_anyMode && !occurs)
+                return false;
+        }
+        return !m_anyMode;
+    }
     const PreparedText text = prepareUtf8(*utf8Content, m_switches.ignorePunct);
     bool excluded = false;
     const std::vector<std::vector<Occurrence>> occ = positiveOccurrences(text.chars, excluded);

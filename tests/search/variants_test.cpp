@@ -42,6 +42,7 @@ private slots:
     void matcherAgreesWithStatement();
     void punctuationBlindOccurrences_data();
     void punctuationBlindOccurrences();
+    void skippedCharactersAreCategoriesPZC();
 };
 
 void VariantsTest::mustFold_data()
@@ -210,6 +211,24 @@ void VariantsTest::punctuationBlindOccurrences()
         got << QString("%1-%2").arg(prepared.origin[o.begin]).arg(end);
     }
     QCOMPARE(got.join(' '), occurrences);
+}
+
+void VariantsTest::skippedCharactersAreCategoriesPZC()
+{
+    // ASCII has a table of its own; it must say what the categories say. Beyond ASCII a
+    // few samples: the ideographic comma and space, a line separator, a soft hyphen, a
+    // private-use character (kept: rare characters live there) and an ideograph.
+    for (char32_t c = 0; c < 0x80; ++c) {
+        const QChar::Category k = QChar::category(c);
+        const bool pzc = (k >= QChar::Punctuation_Connector && k <= QChar::Punctuation_Other)
+                         || (k >= QChar::Separator_Space && k <= QChar::Separator_Paragraph) || k == QChar::Other_Control
+                         || k == QChar::Other_Format;
+        QVERIFY2(isSkippedByPunctuationBlindSearch(c) == pzc, qPrintable(QString::number(c, 16)));
+    }
+    for (char32_t c : {U'、', U'\u3000', U'\u2028', U'\u00AD', U'「'})
+        QVERIFY(isSkippedByPunctuationBlindSearch(c));
+    for (char32_t c : {U'\uE000', U'參', U'+'})
+        QVERIFY(!isSkippedByPunctuationBlindSearch(c));
 }
 
 QTEST_GUILESS_MAIN(VariantsTest)
