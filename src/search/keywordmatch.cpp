@@ -64,11 +64,21 @@ PreparedText prepareUtf8(std::string_view text, bool ignorePunct)
     return p;
 }
 
-PreparedText prepareUtf16(const QString& text, bool ignorePunct)
+PreparedText prepareUtf16(const QString& text, bool ignorePunct, bool skipMarkup)
 {
     PreparedText p;
     p.chars.reserve(std::size_t(text.size()));
     for (qsizetype i = 0; i < text.size();) {
+        if (skipMarkup && text[i] == QLatin1Char('<') && i + 1 < text.size()) {
+            const QChar n = text[i + 1];
+            if ((n.unicode() < 0x80 && n.isLetter()) || n == QLatin1Char('/') || n == QLatin1Char('!')) {
+                const qsizetype close = text.indexOf(QLatin1Char('>'), i + 1);
+                if (close > 0) {
+                    i = close + 1;
+                    continue;
+                }
+            }
+        }
         char32_t c = text[i].unicode();
         qsizetype width = 1;
         if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {

@@ -44,8 +44,10 @@ struct PreparedText {
 };
 // From UTF-8 (offsets in bytes; an invalid byte counts as one character, as in `like`).
 PreparedText prepareUtf8(std::string_view text, bool ignorePunct);
-// From UTF-16 (offsets in code units).
-PreparedText prepareUtf16(const QString& text, bool ignorePunct);
+// From UTF-16 (offsets in code units). With skipMarkup, HTML tags (from a "<" before a
+// letter, "/" or "!" to the next ">") are skipped too: a document's <br> between two
+// halves of a hit is no more text than the line break of the searched content.
+PreparedText prepareUtf16(const QString& text, bool ignorePunct, bool skipMarkup = false);
 
 // One occurrence: the code points [begin, end) of the prepared text.
 struct Occurrence {

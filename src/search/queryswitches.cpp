@@ -191,7 +191,7 @@ bool RecordFilter::matches(std::optional<std::string_view> utf8Content) const
 
 QString RecordFilter::mark(const QString& text) const
 {
-    const PreparedText prepared = prepareUtf16(text, m_switches.ignorePunct);
+    const PreparedText prepared = prepareUtf16(text, m_switches.ignorePunct, m_switches.ignorePunct);
     bool excluded = false;
     const std::vector<std::vector<Occurrence>> occ = positiveOccurrences(prepared.chars, excluded);
     std::vector<bool> marked(prepared.chars.size(), false);

@@ -361,6 +361,9 @@ void QuerySwitchesTest::marking_data()
                                    << o + "人參" + c + "、" + o + "人蔘" + c + "、" + o + "人参" + c + "、人身";
     QTest::newRow("across punctuation") << "桂枝，芍藥湯" << "桂枝芍藥" << 2 << o + "桂枝" + c + "，" + o + "芍藥" + c + "湯";
     QTest::newRow("across a line break") << "桂枝\r\n芍藥" << "桂枝芍藥" << 2 << o + "桂枝" + c + "\r\n" + o + "芍藥" + c;
+    QTest::newRow("across a tag") << "<p>桂枝<br>\n芍藥</p>" << "桂枝芍藥" << 2
+                                  << "<p>" + o + "桂枝" + c + "<br>\n" + o + "芍藥" + c + "</p>";
+    QTest::newRow("a lone < is text") << "a<b" << "a<b" << 2 << o + "a<b" + c;
     QTest::newRow("outside the NOT only") << "柴胡湯與柴胡" << "柴胡 !柴胡湯" << 4 << "柴胡湯與" + o + "柴胡" + c;
     QTest::newRow("NEAR marks both") << "柴胡，黃芩" << "柴胡 NEAR/1 黃芩" << 4
                                      << o + "柴胡" + c + "，" + o + "黃芩" + c;
