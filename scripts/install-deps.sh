@@ -8,6 +8,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-webengine-dev qt6-webengine-dev-tools libqt6opengl6-dev
   qt6-qpa-plugins qt6-l10n-tools
   libicu-dev libsqlite3-dev libglib2.0-dev mdbtools-dev
+  opencc libopencc1.1 unicode-data bzip2
   fonts-noto-cjk fcitx5-frontend-qt6 ibus
   xvfb xauth imagemagick x11-utils
   dpkg-dev desktop-file-utils appstream

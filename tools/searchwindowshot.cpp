@@ -2,7 +2,8 @@
 // show the record, and saves a screenshot of the screen (run it under xvfb-run):
 //   xvfb-run -a -s "-screen 0 1280x1024x24" build/tools/searchwindowshot --folder sample 發熱 shot.png
 // --size WxH resizes the window's client area after it opened; --maximized maximizes it
-// (that needs a window manager on the display); --start and --editor show the start screen
+// (that needs a window manager on the display); --switches turns search switches on
+// (v variants, p punctuation, a advanced); --start and --editor show the start screen
 // or the condition editor instead.
 
 #include <search/connstring.h>
@@ -21,6 +22,7 @@
 #include <QScreen>
 #include <QTextStream>
 #include <QTimer>
+#include <QToolButton>
 
 int main(int argc, char** argv)
 {
@@ -36,6 +38,7 @@ int main(int argc, char** argv)
     bool maximized = false;
     bool startScreen = false;
     bool editor = false;
+    QString switches;  // letters of the search switches to turn on: v, p, a
     while (!args.isEmpty() && args[0].startsWith(QLatin1String("--"))) {
         const QString option = args.takeFirst();
         if (option == QLatin1String("--maximized")) {
@@ -46,6 +49,8 @@ int main(int argc, char** argv)
             editor = true;
         } else if (!args.isEmpty() && option == QLatin1String("--folder")) {
             folder = args.takeFirst();
+        } else if (!args.isEmpty() && option == QLatin1String("--switches")) {
+            switches = args.takeFirst();
         } else if (!args.isEmpty() && option == QLatin1String("--row")) {
             row = args.takeFirst().toInt();
         } else if (!args.isEmpty() && option == QLatin1String("--size")) {
@@ -57,7 +62,7 @@ int main(int argc, char** argv)
         }
     }
     if (args.size() != 2) {
-        QTextStream(stderr) << "usage: searchwindowshot [--folder DIR] [--row N] [--size WxH] [--maximized] [--start|--editor]"
+        QTextStream(stderr) << "usage: searchwindowshot [--folder DIR] [--row N] [--size WxH] [--maximized] [--switches vpa] [--start|--editor]"
                                " QUERY OUT.png\n";
         return 64;
     }
@@ -114,6 +119,12 @@ int main(int argc, char** argv)
     auto* box = window.findChild<QComboBox*>(QStringLiteral("TxtQuery"));
     auto* grid = window.findChild<orlemis::ui::ResultGrid*>(QStringLiteral("Grd1"));
     auto* view = window.findChild<orlemis::ui::RecordWebView*>(QStringLiteral("LblDesc"));
+    const std::pair<QChar, const char*> switchButtons[] = {
+        {u'v', "SwitchVariants"}, {u'p', "SwitchIgnorePunct"}, {u'a', "SwitchAdvanced"}};
+    for (const auto& [letter, name] : switchButtons) {
+        if (switches.contains(letter))
+            window.findChild<QToolButton*>(QLatin1String(name))->click();
+    }
     QTimer::singleShot(1500, &window, [&] {
         box->setEditText(query);
         window.queryKeyPress(orlemis::ui::CharReturn);

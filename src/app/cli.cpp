@@ -7,6 +7,7 @@
 
 #include <QDir>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace orlemis::app {
@@ -46,26 +47,47 @@ std::optional<CommandLine> parseCommandLine(const QStringList& args, const QStri
     return line;
 }
 
+QStringList switchFlags()
+{
+    return {QStringLiteral("--variants"), QStringLiteral("--ignore-punct"), QStringLiteral("--advanced")};
+}
+
+search::QuerySwitches switchesFromOptions(const QStringList& options)
+{
+    search::QuerySwitches s;
+    s.variants = options.contains(QStringLiteral("--variants"));
+    s.ignorePunct = options.contains(QStringLiteral("--ignore-punct"));
+    s.advanced = options.contains(QStringLiteral("--advanced"));
+    return s;
+}
+
 int runStatementCommand(const QStringList& args)
 {
-    if (args.size() != 1) {
-        printErr(QStringLiteral("用法：orlemis statement QUERY\n"));
+    const QStringList flags = args.mid(0, args.size() - 1);
+    const bool flagsKnown = std::all_of(flags.begin(), flags.end(), [](const QString& f) { return switchFlags().contains(f); });
+    if (args.isEmpty() || !flagsKnown) {
+        printErr(QStringLiteral("用法：orlemis statement [--variants] [--ignore-punct] [--advanced] QUERY\n"));
         return ExitUsage;
     }
-    const search::BuiltQuery q = search::buildQuery(args.first());
-    printOut(q.modeKey + QLatin1Char('\n') + q.sqlText + QLatin1Char('\n'));
+    // The statement that runs is always the last line; a filter by positions, which has
+    // no statement of its own, is described on the lines before it.
+    const search::QueryPlan plan = search::planQuery(args.last(), switchesFromOptions(flags));
+    QString out = plan.built.modeKey + QLatin1Char('\n');
+    for (const QString& line : plan.planLines)
+        out += line + QLatin1Char('\n');
+    printOut(out + plan.built.sqlText + QLatin1Char('\n'));
     return 0;
 }
 
 int runSearchCommand(const QStringList& args)
 {
-    const std::optional<CommandLine> line = parseCommandLine(args, {}, {});
+    const std::optional<CommandLine> line = parseCommandLine(args, switchFlags(), {});
     if (!line) {
-        printErr(QStringLiteral("用法：orlemis search [--folder DIR] QUERY\n"));
+        printErr(QStringLiteral("用法：orlemis search [--folder DIR] [--variants] [--ignore-punct] [--advanced] QUERY\n"));
         return ExitUsage;
     }
-    const search::BuiltQuery q = search::buildQuery(line->query);
-    const search::SearchOutcome outcome = search::runSearch(search::buildConnString(line->folder), q);
+    const search::QueryPlan plan = search::planQuery(line->query, switchesFromOptions(line->options));
+    const search::SearchOutcome outcome = search::runSearch(search::buildConnString(line->folder), plan);
     switch (outcome.kind) {
     case search::SearchOutcome::Kind::Rows: {
         QByteArray out;

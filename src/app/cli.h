@@ -2,9 +2,14 @@
 // The search without a window:
 //   orlemis statement QUERY              mode key, then the statement; runs nothing
 //   orlemis search [--folder DIR] QUERY  one line per row: subject, a tab, htm
+// Both (and show) take the search switches --variants, --ignore-punct and --advanced;
+// statement then prints the lines that describe a filter by positions between the mode
+// key and the statement, which stays the last line.
 // QUERY is the last argument, the query box text as typed (untrimmed); everything between
 // the command word and QUERY are options. Output is UTF-8. Exit status: 0 rows, 1 nothing
 // found (the no-result message on standard error), 2 content store failure, 64 misuse.
+
+#include <search/queryswitches.h>
 
 #include <QString>
 #include <QStringList>
@@ -26,6 +31,10 @@ struct CommandLine {
 };
 std::optional<CommandLine> parseCommandLine(const QStringList& args, const QStringList& flagOptions,
                                             const QStringList& valueOptions);
+
+// The search switches as options, and read back from parsed options.
+QStringList switchFlags();
+search::QuerySwitches switchesFromOptions(const QStringList& options);
 
 void printOut(const QString& text);
 void printErr(const QString& text);

@@ -2,9 +2,10 @@
 // windows start, beginning with the start screen.
 //
 //   orlemis [--folder DIR]                          the windows
-//   orlemis statement QUERY
-//   orlemis search [--folder DIR] QUERY
-//   orlemis show [--folder DIR] [--row N] [--bytes] QUERY
+//   orlemis statement [SWITCHES] QUERY
+//   orlemis search [--folder DIR] [SWITCHES] QUERY
+//   orlemis show [--folder DIR] [--row N] [--bytes] [SWITCHES] QUERY
+// SWITCHES: --variants, --ignore-punct, --advanced (all off by default).
 
 #include "cli.h"
 #include "showcommand.h"
@@ -25,9 +26,10 @@ using namespace orlemis::app;
 namespace {
 
 const char* const Usage = "用法：orlemis [--folder DIR]\n"
-                          "      orlemis statement QUERY\n"
-                          "      orlemis search [--folder DIR] QUERY\n"
-                          "      orlemis show [--folder DIR] [--row N] [--bytes] QUERY\n";
+                          "      orlemis statement [SWITCHES] QUERY\n"
+                          "      orlemis search [--folder DIR] [SWITCHES] QUERY\n"
+                          "      orlemis show [--folder DIR] [--row N] [--bytes] [SWITCHES] QUERY\n"
+                          "SWITCHES: --variants（異體通檢）--ignore-punct（忽略標點）--advanced（進階語法）\n";
 
 }  // namespace
 

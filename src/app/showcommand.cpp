@@ -20,7 +20,7 @@ namespace {
 int usage(QTextStream& err, const QString& why)
 {
     err << why << "\n"
-        << "用法：orlemis show [--folder 資料夾] [--row 列號] [--bytes] 查詢文字\n";
+        << "用法：orlemis show [--folder 資料夾] [--row 列號] [--bytes] [--variants] [--ignore-punct] [--advanced] 查詢文字\n";
     return ExitUsage;
 }
 
@@ -40,7 +40,7 @@ int runShowCommand(const QStringList& args, QIODevice& outDevice, QIODevice& err
     using namespace orlemis::search;
     QTextStream err(&errDevice);
     const std::optional<CommandLine> line =
-        parseCommandLine(args, {QStringLiteral("--bytes")}, {QStringLiteral("--row")});
+        parseCommandLine(args, QStringList{QStringLiteral("--bytes")} + switchFlags(), {QStringLiteral("--row")});
     if (!line)
         return usage(err, QStringLiteral("參數不正確。"));
     const QString& folder = line->folder;
@@ -54,8 +54,10 @@ int runShowCommand(const QStringList& args, QIODevice& outDevice, QIODevice& err
             return usage(err, QStringLiteral("列號必須是整數：%1").arg(line->options.value(at + 1)));
     }
 
-    const BuiltQuery built = buildQuery(query);
-    const SearchOutcome outcome = runSearch(buildConnString(folder), built);
+    const QuerySwitches switches = switchesFromOptions(line->options);
+    const QueryPlan plan = planQuery(query, switches);
+    const BuiltQuery& built = plan.built;
+    const SearchOutcome outcome = runSearch(buildConnString(folder), plan);
     if (outcome.kind == SearchOutcome::Kind::NoResult) {
         err << outcome.message << "\n";
         return ExitNoResult;
@@ -75,7 +77,7 @@ int runShowCommand(const QStringList& args, QIODevice& outDevice, QIODevice& err
     const QString keywords = recordKeywords(built.modeKey, built.trimmed);
     const QString documentPath = outcome.rows->htm(std::size_t(row - 1));
     const QString viewFile = chooseViewFile(folder);
-    const ViewFileReport report = markToViewFile(folder, viewFile, documentPath, keywords);
+    const ViewFileReport report = markToViewFile(folder, viewFile, documentPath, keywords, switches);
     if (!report.ok())
         err << QStringLiteral("顯示檔 %1：%2").arg(viewFile, report.describe()) << "\n";
 

@@ -2,6 +2,7 @@
 // The user-visible texts of the search core, in one place.
 
 #include <QString>
+#include <QStringList>
 
 namespace orlemis::search::messages {
 
@@ -256,5 +257,25 @@ inline QString conditionFolderUnreadable(const QString& folder)
 {
     return QStringLiteral("無法開啟資料夾（不存在或沒有權限）：%1").arg(folder);
 }
+
+// Lines that describe the position filter of a search under the switches (queryswitches.h).
+inline QString planIgnorePunct(const QStringList& keywords)
+{
+    return QStringLiteral("忽略標點：以上列敘述取出候選記錄，再略去標點、空白與換行，逐筆比對：%1")
+        .arg(keywords.join(QStringLiteral("、")));
+}
+inline QString planNear(const QString& a, const QString& b, int distance)
+{
+    return QStringLiteral("進階語法：%1 與 %2 相距不超過 %3 字（前後皆可，重疊亦算）").arg(a, b).arg(distance);
+}
+inline QString planNot(const QString& x)
+{
+    return QStringLiteral("進階語法：排除含有 %1 的記錄").arg(x);
+}
+inline QString planNotInside(const QString& x, const QStringList& guarded)
+{
+    return QStringLiteral("進階語法：不計 %1 之內的 %2").arg(x, guarded.join(QStringLiteral("、")));
+}
+inline QString planAny() { return QStringLiteral("進階語法：任一關鍵字（或 NEAR 組）成立即可"); }
 
 }  // namespace orlemis::search::messages

@@ -38,9 +38,6 @@ BuiltQuery buildQuery(const QString& queryBoxText, int previousKeyIndex)
     q.trimmed = trimBlanks(queryBoxText);
     const QString escaped = escapeApostrophes(q.trimmed);
 
-    QString base;
-    QString opening;
-    QString tail;
     if (escaped.isEmpty()) {
         q.modeKey = QStringLiteral("mod1");
         q.sqlText = QStringLiteral("select subject,htm from  maindata order by date desc");
@@ -58,7 +55,20 @@ BuiltQuery buildQuery(const QString& queryBoxText, int previousKeyIndex)
         q.modeKey = QStringLiteral("mod3a");
         q.keywordText = escaped;
     }
-    if (q.modeKey == QLatin1String("mod4")) {
+    q.keywords = splitKeywords(q.keywordText);
+    q.sqlText = buildStatement(q.modeKey, q.keywords);
+    q.keyIndex = int(q.keywords.size());
+    return q;
+}
+
+QString buildStatement(const QString& modeKey, const QStringList& keywords)
+{
+    if (modeKey == QLatin1String("mod1"))
+        return QStringLiteral("select subject,htm from  maindata order by date desc");
+    QString base;
+    QString opening;
+    QString tail;
+    if (modeKey == QLatin1String("mod4")) {
         base = QStringLiteral("select subject,htm from  maindata where 1=2");
         opening = QStringLiteral("  or content like '%");
     } else {
@@ -66,22 +76,20 @@ BuiltQuery buildQuery(const QString& queryBoxText, int previousKeyIndex)
         opening = QStringLiteral(" and content like '%");
         tail = QStringLiteral("order by [date] desc ");
     }
-    q.keywords = splitKeywords(q.keywordText);
-
     const QString closing = QStringLiteral("%' ");
     qsizetype length = base.size() + tail.size();
-    for (const QString& keyword : q.keywords)
+    for (const QString& keyword : keywords)
         length += opening.size() + keyword.size() + closing.size();
-    q.sqlText.reserve(length);
-    q.sqlText.append(base);
-    for (const QString& keyword : q.keywords) {
-        q.sqlText += opening;
-        q.sqlText += keyword;
-        q.sqlText += closing;
+    QString sql;
+    sql.reserve(length);
+    sql.append(base);
+    for (const QString& keyword : keywords) {
+        sql += opening;
+        sql += keyword;
+        sql += closing;
     }
-    q.sqlText += tail;
-    q.keyIndex = int(q.keywords.size());
-    return q;
+    sql += tail;
+    return sql;
 }
 
 }  // namespace orlemis::search

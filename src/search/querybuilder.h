@@ -42,4 +42,8 @@ struct BuiltQuery {
 
 BuiltQuery buildQuery(const QString& queryBoxText, int previousKeyIndex = 0);
 
+// The statement of a mode key for keywords as they go into it (apostrophes escaped):
+// buildQuery(t).sqlText == buildStatement(buildQuery(t).modeKey, buildQuery(t).keywords).
+QString buildStatement(const QString& modeKey, const QStringList& keywords);
+
 }  // namespace orlemis::search

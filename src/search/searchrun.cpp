@@ -3,6 +3,9 @@
 #include "connection.h"
 #include "messages.h"
 
+#include <string>
+#include <unordered_map>
+
 namespace orlemis::search {
 
 SearchOutcome runSearch(const QString& connString, const BuiltQuery& query)
@@ -31,6 +34,65 @@ SearchOutcome runSearch(const QString& connString, const BuiltQuery& query)
     }
     outcome.kind = SearchOutcome::Kind::Rows;
     outcome.rows = recordset.rows();
+    return outcome;
+}
+
+std::shared_ptr<const ResultRows> filterRows(const Catalogue& catalogue, const QueryPlan& plan,
+                                             const ResultRows& candidates)
+{
+    auto key = [](std::string_view subject, std::string_view htm) {
+        std::string k;
+        k.reserve(subject.size() + htm.size() + 1);
+        k.append(subject);
+        k.push_back('\0');
+        k.append(htm);
+        return k;
+    };
+    // For every (subject, htm) among the candidates: how many records with it pass.
+    std::unordered_map<std::string, std::size_t> passing;
+    passing.reserve(candidates.size());
+    for (std::size_t r = 0; r < candidates.size(); ++r)
+        passing.emplace(key(candidates.subjectUtf8(r), candidates.htmUtf8(r)), 0);
+    const RecordFilter filter = plan.filter();
+    for (std::size_t rec = 0; rec < catalogue.size(); ++rec) {
+        const auto it = passing.find(key(catalogue.subject(rec).value_or(std::string_view()),
+                                         catalogue.htm(rec).value_or(std::string_view())));
+        if (it != passing.end() && filter.matches(catalogue.content(rec)))
+            ++it->second;
+    }
+    auto rows = std::make_shared<ResultRows>();
+    for (std::size_t r = 0; r < candidates.size(); ++r) {
+        std::size_t& left = passing[key(candidates.subjectUtf8(r), candidates.htmUtf8(r))];
+        if (left == 0)
+            continue;
+        --left;
+        rows->append(candidates.subjectUtf8(r), candidates.htmUtf8(r));
+    }
+    return rows;
+}
+
+SearchOutcome runSearch(const QString& connString, const QueryPlan& plan)
+{
+    SearchOutcome outcome = runSearch(connString, plan.built);
+    if (!plan.filtered || outcome.kind != SearchOutcome::Kind::Rows)
+        return outcome;
+
+    // The catalogue is shared by every connection to the unchanged store: no second read.
+    Connection connection;
+    if (Status s = connection.open(connString, QString(), QString(), -1); !s) {
+        outcome.kind = SearchOutcome::Kind::Failed;
+        outcome.rows.reset();
+        outcome.message = s.error();
+        return outcome;
+    }
+    std::shared_ptr<const ResultRows> rows = filterRows(*connection.catalogue(), plan, *outcome.rows);
+    if (rows->size() == 0) {
+        outcome.kind = SearchOutcome::Kind::NoResult;
+        outcome.rows.reset();
+        outcome.message = messages::noResult(plan.built.keywordText);
+        return outcome;
+    }
+    outcome.rows = std::move(rows);
     return outcome;
 }
 

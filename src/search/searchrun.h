@@ -2,7 +2,9 @@
 // One search run without a window: the statement is run against the content store and
 // the outcome is rows, the no-result message, or a content store failure.
 
+#include "catalogue.h"
 #include "querybuilder.h"
+#include "queryswitches.h"
 #include "resultrows.h"
 
 #include <QString>
@@ -20,5 +22,16 @@ struct SearchOutcome {
 
 // Connection, first open, end-of-file test, close, second open: the steps of a search.
 SearchOutcome runSearch(const QString& connString, const BuiltQuery& query);
+
+// The same under the switches: the plan's statement runs, and when the plan filters, its
+// rows are kept only for records whose content passes the plan's filter, in the
+// statement's order. Rows are told apart by subject and htm: of the rows that share
+// both, as many are kept as there are records with them that pass.
+SearchOutcome runSearch(const QString& connString, const QueryPlan& plan);
+
+// The filter step alone: the rows of `candidates` (the plan's statement run over
+// `catalogue`) whose records pass the plan's filter, in their order.
+std::shared_ptr<const ResultRows> filterRows(const Catalogue& catalogue, const QueryPlan& plan,
+                                             const ResultRows& candidates);
 
 }  // namespace orlemis::search

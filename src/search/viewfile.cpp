@@ -70,6 +70,12 @@ QString ViewFileReport::describe() const
 ViewFileReport markToViewFile(const QString& programFolder, const QString& viewFile, const QString& documentPath,
                               const QString& keywordsText)
 {
+    return markToViewFile(programFolder, viewFile, documentPath, keywordsText, QuerySwitches());
+}
+
+ViewFileReport markToViewFile(const QString& programFolder, const QString& viewFile, const QString& documentPath,
+                              const QString& keywordsText, QuerySwitches switches)
+{
     ViewFileReport report;
     const QStringList keywords = splitKeywords(keywordsText);
 
@@ -95,6 +101,8 @@ ViewFileReport markToViewFile(const QString& programFolder, const QString& viewF
             const QByteArray bytes = doc.readAll();
             if (doc.error() != QFileDevice::NoError) {
                 report.readFailed = true;
+            } else if (switches.any()) {
+                working = codepage::encode(markWithSwitches(codepage::decode(bytes), keywordsText, switches)).bytes;
             } else if (std::optional<QByteArray> marked = markKeywordsInCodePage(bytes, keywords)) {
                 working = std::move(*marked);
             } else {

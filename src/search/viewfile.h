@@ -5,6 +5,8 @@
 // works with what the earlier ones left. Nothing is shown to the user; the report says
 // which steps failed, for logging and tests.
 
+#include "queryswitches.h"
+
 #include <QString>
 
 namespace orlemis::search {
@@ -36,6 +38,11 @@ struct ViewFileReport {
 // tags the bytes written are the bytes read, undecodable ones included.
 ViewFileReport markToViewFile(const QString& programFolder, const QString& viewFile, const QString& documentPath,
                               const QString& keywordsText);
+// The same with the search switches: with any of them on, the decoded document is marked
+// by markWithSwitches (every variant, hits across punctuation, NEAR and NOT read as
+// operators); with all off, exactly the marking above.
+ViewFileReport markToViewFile(const QString& programFolder, const QString& viewFile, const QString& documentPath,
+                              const QString& keywordsText, QuerySwitches switches);
 
 // The unload step: removes the view file when there is one. True when none is left.
 bool removeViewFile(const QString& viewFile);

@@ -11,6 +11,7 @@
 #include "resultgrid.h"
 #include "searchwindowlayout.h"
 #include "startscreenhost.h"
+#include "switchstrip.h"
 #include "titleprint.h"
 #include "twips.h"
 #include "windowplacement.h"
@@ -21,10 +22,12 @@
 #include <search/programfolder.h>
 #include <search/querybuilder.h>
 #include <search/rowtip.h>
+#include <search/searchrun.h>
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -42,6 +45,10 @@ namespace {
 
 const QString HeaderTitleAtLoad = QStringLiteral("內容標題 或 查詢結果");
 const QString HeaderTitle = QStringLiteral(" 內容標題 或 查詢結果");
+// Where a history entry keeps the switches it was searched with.
+constexpr int SwitchesRole = Qt::UserRole + 1;
+// Variant forms counted for the offer of the reading line, for the whole query (each is a search).
+constexpr int MaxVariantOffers = 6;
 const QString HeaderPath = QStringLiteral("位置");
 const QString SplitHandleName = QStringLiteral("結果清單與內容的分隔線");
 const QString SplitHandleTip = QStringLiteral("拖曳可調整內容標題區的寬度");
@@ -151,6 +158,23 @@ FrmCorvaneMain::FrmCorvaneMain(StartScreenHost* startScreen, QWidget* parent)
     stripRow->setContentsMargins(0, 0, 0, 0);
     m_strip->setGeometry(0, 0, 0, 0);
 
+    m_switchStrip = new SwitchStrip(this);
+    stripRow->addWidget(m_switchStrip);
+    connect(m_switchStrip, &SwitchStrip::switchesChanged, this,
+            [this](search::QuerySwitches s) { m_switches = s; });
+    connect(m_switchStrip, &SwitchStrip::variantsOfferAccepted, this, [this] {
+        m_switches = m_switchStrip->switches();
+        RunQuery();
+    });
+    // A history entry brings back the switches it was searched with.
+    connect(TxtQuery, &QComboBox::activated, this, [this](int index) {
+        const QVariant saved = TxtQuery->itemData(index, SwitchesRole);
+        if (!saved.isValid())
+            return;
+        m_switches = SwitchStrip::decode(saved.toString());
+        m_switchStrip->setSwitches(m_switches);
+    });
+
     // Key preview: the window sees every key before the focused control does.
     qApp->installEventFilter(this);
 }
@@ -230,7 +254,10 @@ void FrmCorvaneMain::sendKeyToFocus(int qtKey, bool post)
 
 void FrmCorvaneMain::RunQuery()
 {
-    const search::BuiltQuery q = search::buildQuery(TxtQuery->currentText(), m_state.KeyIndex);
+    QElapsedTimer timer;
+    timer.start();
+    const search::QueryPlan plan = search::planQuery(TxtQuery->currentText(), m_switches, m_state.KeyIndex);
+    const search::BuiltQuery& q = plan.built;
     TxtQuery->setEditText(q.trimmed);
     m_state.SqlText = q.sqlText;
     m_state.KeyIndex = q.keyIndex;
@@ -249,6 +276,7 @@ void FrmCorvaneMain::RunQuery()
     }
     if (recordset.eof()) {
         recordset.close();
+        reportReading(plan, connection, 0, timer.elapsed());
         showMessage(search::messages::noResult(q.keywordText));
         return;
     }
@@ -258,8 +286,19 @@ void FrmCorvaneMain::RunQuery()
         showMessage(status.error(), true);
         return;
     }
+    std::shared_ptr<const search::ResultRows> rows = recordset.rows();
+    if (plan.filtered) {
+        // Punctuation skipped, NEAR or NOT: the statement gave the candidates.
+        rows = search::filterRows(*connection.catalogue(), plan, *rows);
+        if (rows->size() == 0) {
+            reportReading(plan, connection, 0, timer.elapsed());
+            showMessage(search::messages::noResult(q.keywordText));
+            return;
+        }
+    }
+    reportReading(plan, connection, rows->size(), timer.elapsed());
 
-    Grd1->bindRows(recordset.rows());
+    Grd1->bindRows(rows);
     Grd1->setTextArray(0, HeaderTitle);
     Grd1->setTextArray(1, HeaderPath);
     Grd1->setRow(1);
@@ -282,6 +321,24 @@ void FrmCorvaneMain::RunQuery()
     ShowRecord();
 }
 
+void FrmCorvaneMain::reportReading(const search::QueryPlan& plan, search::Connection& connection, std::size_t rows,
+                                   qint64 milliseconds)
+{
+    // With variants off, what folding would add: the forms of each keyword the store holds.
+    // Each form counted is a search of its own: a few per query, not per keyword.
+    QList<QList<search::VariantCount>> offers;
+    if (!plan.switches.variants) {
+        int budget = MaxVariantOffers;
+        for (const QString& keyword : plan.keywordForms) {
+            if (budget <= 0)
+                break;
+            offers.append(search::countVariantForms(connection, keyword, budget));
+            budget -= int(search::variantForms(keyword, budget).size());
+        }
+    }
+    m_switchStrip->showReading(plan, rows, milliseconds, offers);
+}
+
 void FrmCorvaneMain::ShowRecord()
 {
     const bool operatorMode = search::isOperatorMode(m_state.SearchMode);
@@ -301,7 +358,7 @@ void FrmCorvaneMain::ShowRecord()
 
 void FrmCorvaneMain::MarkKeywords(const QString& documentPath, const QString& keywordsText)
 {
-    m_lastReport = search::markToViewFile(program::folder(), m_state.ViewFile, documentPath, keywordsText);
+    m_lastReport = search::markToViewFile(program::folder(), m_state.ViewFile, documentPath, keywordsText, m_switches);
     if (!m_lastReport.ok())
         qInfo().noquote() << "view file" << m_state.ViewFile << "for" << documentPath << ":" << m_lastReport.describe();
 }
@@ -332,6 +389,7 @@ void FrmCorvaneMain::onCommand1Clicked()
         // Only the latest addition is compared, untrimmed; the entry is the trimmed text.
         if (m_state.LastAdded != m_state.QueryText) {
             TxtQuery->addItem(TxtQuery->currentText());
+            TxtQuery->setItemData(TxtQuery->count() - 1, SwitchStrip::encode(m_switches), SwitchesRole);
             m_state.LastAdded = m_state.QueryText;
         }
     } else {

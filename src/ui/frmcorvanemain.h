@@ -2,6 +2,7 @@
 // The search window: query box, record counter, search button and result grid on the
 // left, the web view on the right. It runs the searches and shows the current record.
 
+#include <search/connection.h>
 #include <search/viewfile.h>
 
 #include <QString>
@@ -18,6 +19,7 @@ class RecordWebView;
 class ResultGrid;
 class SplitHandle;
 class StartScreenHost;
+class SwitchStrip;
 
 class FrmCorvaneMain : public QWidget {
     Q_OBJECT
@@ -45,6 +47,11 @@ public:
     void printCurrentRow();
 
     const search::ViewFileReport& lastViewFileReport() const { return m_lastReport; }
+
+    // The search switches (異體通檢, 忽略標點, 進階語法) the next search and record view use;
+    // all off by default, which keeps both exactly as without them.
+    void setSearchSwitches(search::QuerySwitches switches) { m_switches = switches; }
+    search::QuerySwitches searchSwitches() const { return m_switches; }
 
     // A row for further controls under the result list and the record view, laid out
     // left to right (a QHBoxLayout); empty, and taking no room, until controls are added.
@@ -78,6 +85,8 @@ protected:
 
 private:
     void MarkKeywords(const QString& documentPath, const QString& keywordsText);
+    void reportReading(const search::QueryPlan& plan, search::Connection& connection, std::size_t rows,
+                       qint64 milliseconds);
     void unloadStep();
     void placeWhenFramed();
     void applyLayout();
@@ -97,9 +106,11 @@ private:
     RecordWebView* LblDesc;
     StartScreenHost* m_startScreen;
     search::ViewFileReport m_lastReport;
+    search::QuerySwitches m_switches;
     QPixmap m_background;
     SplitHandle* m_splitHandle;
     QWidget* m_strip;
+    SwitchStrip* m_switchStrip;
     bool m_keyPreview = false;
     // The load step's placement waits for the window manager's frame (see windowplacement.h).
     bool m_placementPending = false;

@@ -729,7 +729,10 @@ void FrmCorvaneMainTest::stripTakesTheFreeBandFirst()
     QTRY_COMPARE(w->frameGeometry().size(), OuterSize);
     QWidget* strip = w->strip();
     QCOMPARE(strip->objectName(), QStringLiteral("SearchStrip"));
-    QCOMPARE(strip->height(), 0);
+    // The search switches live there from the start, low enough to leave everything in place.
+    QVERIFY2(strip->height() <= 30, qPrintable(QString::number(strip->height())));
+    QCOMPARE(part<QWidget>(w, "Grd1")->geometry(), GridAtOpening);
+    QCOMPARE(part<QWidget>(w, "LblDesc")->geometry(), ViewAtOpening);
 
     // A low row fits under the list and the view: nothing moves.
     auto* low = new QWidget;

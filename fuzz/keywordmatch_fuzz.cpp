@@ -1,0 +1,63 @@
+// The position matcher of the search switches against the statement's matcher. Input: a
+// flags byte (bit 0 variants, bit 1 punctuation skipped), the keyword, a 0xFF byte, the
+// text (raw bytes: invalid UTF-8 in the text is exercised too).
+//   - without skipping, the keyword occurs exactly when the statement's pattern
+//     %keyword% (with variants: its expanded form) matches;
+//   - with skipping, the candidate pattern (jetForm spread) matches whenever it occurs,
+//     so the statement never loses a record the filter would keep;
+//   - the byte-level test and the prepared-text test agree; occurrences lie in the text.
+#include <search/likepattern.h>
+#include <search/keywordmatch.h>
+#include <search/variants.h>
+
+#include <QString>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+using namespace orlemis::search;
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    if (size < 1)
+        return 0;
+    const bool variants = (data[0] & 1) != 0;
+    const bool skip = (data[0] & 2) != 0;
+    const std::string_view in(reinterpret_cast<const char*>(data + 1), size - 1);
+    const std::size_t cut = in.find('\xFF');
+    const std::string_view keywordBytes = in.substr(0, cut);
+    const std::string_view text = cut == std::string_view::npos ? std::string_view() : in.substr(cut + 1);
+    // The keyword comes from the query box: valid text only.
+    const QString keyword = QString::fromUtf8(keywordBytes.data(), qsizetype(keywordBytes.size()));
+    if (keyword.toUtf8() != QByteArray(keywordBytes.data(), qsizetype(keywordBytes.size())))
+        return 0;
+
+    const KeywordMatcher matcher(keyword, {variants, skip});
+    const PreparedText prepared = prepareUtf8(text, skip);
+    const std::vector<Occurrence> found = matcher.find(prepared.chars);
+    for (const Occurrence& o : found) {
+        if (o.begin > o.end || o.end > prepared.chars.size()) {
+            std::fprintf(stderr, "occurrence out of the text\n");
+            std::abort();
+        }
+    }
+    const bool occurs = !found.empty();
+    if (matcher.occursInUtf8(text, skip) != occurs) {
+        std::fprintf(stderr, "byte test and prepared test disagree\n");
+        std::abort();
+    }
+    if (!skip) {
+        const QString jet = variants ? expandVariants(keyword) : keyword;
+        const bool statement = JetPattern(("%" + jet + "%").toStdString()).matches(text);
+        if (statement != occurs) {
+            std::fprintf(stderr, "matcher %d, statement %d\n", occurs, statement);
+            std::abort();
+        }
+    } else if (occurs && !JetPattern(("%" + matcher.jetForm(true) + "%").toStdString()).matches(text)) {
+        std::fprintf(stderr, "the candidate pattern lost a record the filter keeps\n");
+        std::abort();
+    }
+    return 0;
+}

@@ -1,0 +1,303 @@
+#include "keywordmatch.h"
+
+#include "likefold.h"
+#include "utf8.h"
+#include "variants.h"
+
+#include <QChar>
+
+#include <algorithm>
+#include <string_view>
+
+namespace orlemis::search {
+
+bool isSkippedByPunctuationBlindSearch(char32_t c)
+{
+    if (c < 0x80) {
+        // ASCII: controls, blanks and punctuation (symbols such as $ + < = > ^ ` | ~ are not).
+        static constexpr std::string_view Punct = "!\"#%&'()*,-./:;?@[\\]_{}";
+        return c < 0x20 || c == 0x7F || c == ' ' || Punct.find(char(c)) != std::string_view::npos;
+    }
+    if (c > 0x10FFFF)
+        return false;
+    switch (QChar::category(c)) {
+    case QChar::Punctuation_Connector:
+    case QChar::Punctuation_Dash:
+    case QChar::Punctuation_Open:
+    case QChar::Punctuation_Close:
+    case QChar::Punctuation_InitialQuote:
+    case QChar::Punctuation_FinalQuote:
+    case QChar::Punctuation_Other:
+    case QChar::Separator_Space:
+    case QChar::Separator_Line:
+    case QChar::Separator_Paragraph:
+    case QChar::Other_Control:
+    case QChar::Other_Format:
+        return true;
+    default:
+        return false;
+    }
+}
+
+namespace {
+
+void push(PreparedText& p, char32_t c, std::size_t origin, std::size_t width, bool ignorePunct)
+{
+    if (ignorePunct && isSkippedByPunctuationBlindSearch(c))
+        return;
+    p.chars.push_back(jetFold(c));
+    p.origin.push_back(std::uint32_t(origin));
+    p.width.push_back(std::uint8_t(width));
+}
+
+}  // namespace
+
+PreparedText prepareUtf8(std::string_view text, bool ignorePunct)
+{
+    PreparedText p;
+    p.chars.reserve(text.size() / 2);
+    for (std::size_t pos = 0; pos < text.size();) {
+        const std::size_t at = pos;
+        const char32_t c = nextCodePoint(text, pos);
+        // An invalid byte (0xDC00 + byte) is no punctuation: it stays a character.
+        push(p, c, at, pos - at, ignorePunct && !(c >= 0xDC00 && c <= 0xDCFF));
+    }
+    return p;
+}
+
+PreparedText prepareUtf16(const QString& text, bool ignorePunct, bool skipMarkup)
+{
+    PreparedText p;
+    p.chars.reserve(std::size_t(text.size()));
+    for (qsizetype i = 0; i < text.size();) {
+        if (skipMarkup && text[i] == QLatin1Char('<') && i + 1 < text.size()) {
+            const QChar n = text[i + 1];
+            if ((n.unicode() < 0x80 && n.isLetter()) || n == QLatin1Char('/') || n == QLatin1Char('!')) {
+                const qsizetype close = text.indexOf(QLatin1Char('>'), i + 1);
+                if (close > 0) {
+                    i = close + 1;
+                    continue;
+                }
+            }
+        }
+        char32_t c = text[i].unicode();
+        qsizetype width = 1;
+        if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(text[i], text[i + 1]);
+            width = 2;
+        }
+        push(p, c, std::size_t(i), std::size_t(width), ignorePunct);
+        i += width;
+    }
+    return p;
+}
+
+bool KeywordMatcher::Item::matches(char32_t folded) const
+{
+    switch (kind) {
+    case Kind::AnyOne:
+        return true;
+    case Kind::Char:
+        return jetFold(ch) == folded;
+    case Kind::Class: {
+        bool in = false;
+        for (const auto& [lo, hi] : ranges) {
+            if (folded >= lo && folded <= hi) {
+                in = true;
+                break;
+            }
+        }
+        return in != negated;
+    }
+    case Kind::AnyRun:
+        break;
+    }
+    return false;
+}
+
+KeywordMatcher::KeywordMatcher(const QString& keyword, MatchOptions options)
+{
+    // Read as the statement's matcher reads a pattern; see likepattern.h.
+    const std::u32string cps = keyword.toStdU32String();
+    auto addMates = [&](std::u32string& into, char32_t c, const std::u32string& seen) {
+        if (!options.variants)
+            return;
+        for (char32_t m : variantMates(c)) {
+            if (seen.find(m) == std::u32string::npos && into.find(m) == std::u32string::npos)
+                into.push_back(m);
+        }
+    };
+    for (std::size_t i = 0; i < cps.size(); ++i) {
+        const char32_t c = cps[i];
+        if (c == '%') {
+            if (m_items.empty() || m_items.back().kind != Item::Kind::AnyRun)
+                m_items.push_back(Item{Item::Kind::AnyRun});
+            continue;
+        }
+        if (c == '_') {
+            m_items.push_back(Item{Item::Kind::AnyOne});
+            continue;
+        }
+        if (c == '[') {
+            const std::size_t close = cps.find(']', i + 1);
+            if (close != std::u32string::npos) {
+                Item item{Item::Kind::Class};
+                const std::u32string body = cps.substr(i + 1, close - i - 1);
+                std::size_t k = i + 1;
+                if (k < close && cps[k] == '!') {
+                    item.negated = true;
+                    ++k;
+                }
+                i = close;
+                if (k == close && !item.negated)
+                    continue;  // "[]" matches the empty run
+                for (; k < close; ++k) {
+                    if (k + 2 < close && cps[k + 1] == '-') {
+                        char32_t a = cps[k];
+                        char32_t b = cps[k + 2];
+                        item.text.append(cps, k, 3);
+                        if (isCaseInsensitiveLetter(a) && isCaseInsensitiveLetter(b)) {
+                            a = jetFold(a);
+                            b = jetFold(b);
+                        }
+                        if (a <= b)
+                            item.ranges.emplace_back(a, b);
+                        k += 2;
+                        continue;
+                    }
+                    item.text.push_back(cps[k]);
+                    std::u32string added;
+                    addMates(added, cps[k], body + item.text);
+                    item.text += added;
+                    item.ranges.emplace_back(jetFold(cps[k]), jetFold(cps[k]));
+                    for (char32_t m : added)
+                        item.ranges.emplace_back(m, m);
+                }
+                m_items.push_back(std::move(item));
+                continue;
+            }
+        }
+        if (options.ignorePunct && isSkippedByPunctuationBlindSearch(c))
+            continue;
+        std::u32string mates;
+        addMates(mates, c, std::u32string(1, c));
+        if (mates.empty()) {
+            Item item{Item::Kind::Char};
+            item.ch = c;
+            m_items.push_back(item);
+        } else {
+            Item item{Item::Kind::Class};
+            item.text = std::u32string(1, c) + mates;
+            item.ranges.emplace_back(jetFold(c), jetFold(c));
+            for (char32_t m : mates)
+                item.ranges.emplace_back(m, m);
+            m_items.push_back(std::move(item));
+        }
+    }
+}
+
+std::vector<Occurrence> KeywordMatcher::find(const std::vector<char32_t>& text) const
+{
+    // All starts at once: state j means "the first j items matched", and each state keeps
+    // the latest start that reaches it, so the occurrence found at an end is the shortest
+    // one ending there. Time: text length times keyword length.
+    const std::size_t m = m_items.size();
+    std::vector<std::int64_t> state(m + 1, -1);
+    std::vector<std::int64_t> next(m + 1, -1);
+    std::vector<Occurrence> found;
+    for (std::size_t p = 0;; ++p) {
+        state[0] = std::int64_t(p);
+        for (std::size_t j = 0; j < m; ++j) {
+            if (m_items[j].kind == Item::Kind::AnyRun && state[j] >= 0)
+                state[j + 1] = std::max(state[j + 1], state[j]);
+        }
+        if (state[m] >= 0 && (found.empty() || found.back().begin != std::uint32_t(state[m])))
+            found.push_back({std::uint32_t(state[m]), std::uint32_t(p)});
+        if (p == text.size())
+            break;
+        const char32_t c = text[p];
+        std::fill(next.begin(), next.end(), -1);
+        for (std::size_t j = 0; j < m; ++j) {
+            if (state[j] < 0)
+                continue;
+            if (m_items[j].kind == Item::Kind::AnyRun)
+                next[j] = std::max(next[j], state[j]);
+            else if (m_items[j].matches(c))
+                next[j + 1] = std::max(next[j + 1], state[j]);
+        }
+        std::swap(state, next);
+    }
+    return found;
+}
+
+bool KeywordMatcher::occursIn(const std::vector<char32_t>& text) const
+{
+    return !find(text).empty();
+}
+
+bool KeywordMatcher::occursInUtf8(std::string_view text, bool ignorePunct) const
+{
+    // find() without the starts: only whether the last state is reached.
+    const std::size_t m = m_items.size();
+    std::vector<char> state(m + 1, 0);
+    std::vector<char> next(m + 1, 0);
+    for (std::size_t pos = 0;;) {
+        state[0] = 1;
+        for (std::size_t j = 0; j < m; ++j) {
+            if (state[j] && m_items[j].kind == Item::Kind::AnyRun)
+                state[j + 1] = 1;
+        }
+        if (state[m])
+            return true;
+        if (pos >= text.size())
+            return false;
+        const char32_t raw = nextCodePoint(text, pos);
+        if (ignorePunct && !(raw >= 0xDC00 && raw <= 0xDCFF) && isSkippedByPunctuationBlindSearch(raw))
+            continue;
+        const char32_t c = jetFold(raw);
+        std::fill(next.begin(), next.end(), 0);
+        for (std::size_t j = 0; j < m; ++j) {
+            if (!state[j])
+                continue;
+            if (m_items[j].kind == Item::Kind::AnyRun)
+                next[j] = 1;
+            else if (m_items[j].matches(c))
+                next[j + 1] = 1;
+        }
+        std::swap(state, next);
+    }
+}
+
+QString KeywordMatcher::jetForm(bool spread) const
+{
+    std::u32string out;
+    for (std::size_t i = 0; i < m_items.size(); ++i) {
+        const Item& item = m_items[i];
+        if (spread && i > 0 && item.kind != Item::Kind::AnyRun && m_items[i - 1].kind != Item::Kind::AnyRun)
+            out.push_back('%');
+        switch (item.kind) {
+        case Item::Kind::AnyRun:
+            out.push_back('%');
+            break;
+        case Item::Kind::AnyOne:
+            out.push_back('_');
+            break;
+        case Item::Kind::Char:
+            if (item.ch == '[')
+                out += U"[[]";
+            else
+                out.push_back(item.ch);
+            break;
+        case Item::Kind::Class:
+            out.push_back('[');
+            if (item.negated)
+                out.push_back('!');
+            out += item.text;
+            out.push_back(']');
+            break;
+        }
+    }
+    return QString::fromStdU32String(out);
+}
+
+}  // namespace orlemis::search

@@ -1,0 +1,92 @@
+#pragma once
+// Where a keyword occurs in a text, for the searches that need positions: the
+// punctuation-blind search, NEAR and NOT, and their marking in the record view.
+//
+// A keyword is read as the inside of a `like '%...%'` pattern (%, _, [..], [!..], Latin
+// letters without regard to case, exactly as the statement's matcher reads it), with two
+// optional changes:
+//   variants     every character also matches its variant mates (see variants.h);
+//   ignorePunct  ordinary characters of punctuation, blanks and line breaks are dropped
+//                from the keyword, and the text is searched with them skipped.
+//
+//   KeywordMatcher("桂枝芍藥", {.ignorePunct = true}) finds "桂枝，芍藥" at [0, 5)
+//   KeywordMatcher("白术", {.variants = true})        finds "白朮"
+//   KeywordMatcher("a_c", {})                         finds "xAbc" at [1, 4)
+//
+// Positions are code points of the text that is searched: the text with the skipped
+// characters left out when ignorePunct is set. PreparedText maps them back.
+
+#include <QString>
+
+#include <cstdint>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace orlemis::search {
+
+struct MatchOptions {
+    bool variants = false;
+    bool ignorePunct = false;
+};
+
+// Punctuation, blanks and line breaks: Unicode categories P and Z, and the control and
+// format characters of C. Private-use and unassigned code points are not skipped: old
+// texts carry rare characters there.
+bool isSkippedByPunctuationBlindSearch(char32_t c);
+
+// A text as the matcher reads it: code points folded as the statement's matcher folds
+// them, with the skipped characters left out when asked, and where each one came from.
+struct PreparedText {
+    std::vector<char32_t> chars;
+    std::vector<std::uint32_t> origin;  // for chars[i]: its offset in the source text
+    std::vector<std::uint8_t> width;    // for chars[i]: its length in the source's units
+};
+// From UTF-8 (offsets in bytes; an invalid byte counts as one character, as in `like`).
+PreparedText prepareUtf8(std::string_view text, bool ignorePunct);
+// From UTF-16 (offsets in code units). With skipMarkup, HTML tags (from a "<" before a
+// letter, "/" or "!" to the next ">") are skipped too: a document's <br> between two
+// halves of a hit is no more text than the line break of the searched content.
+PreparedText prepareUtf16(const QString& text, bool ignorePunct, bool skipMarkup = false);
+
+// One occurrence: the code points [begin, end) of the prepared text.
+struct Occurrence {
+    std::uint32_t begin = 0;
+    std::uint32_t end = 0;
+};
+
+class KeywordMatcher {
+public:
+    // `keyword` as typed (apostrophes plain, not escaped).
+    KeywordMatcher(const QString& keyword, MatchOptions options);
+
+    // For every end position, the shortest occurrence ending there, left to right. A
+    // keyword of plain characters gives every occurrence, overlapping ones too; an empty
+    // keyword gives an empty occurrence at every position.
+    std::vector<Occurrence> find(const std::vector<char32_t>& text) const;
+    bool occursIn(const std::vector<char32_t>& text) const;
+    // The same answer straight from UTF-8, skipping as prepareUtf8 does, without building
+    // the prepared text: for the records of a search that needs no positions.
+    bool occursInUtf8(std::string_view text, bool ignorePunct) const;
+
+    // The keyword as the statement runs it when positions are not needed: in Jet form,
+    // with its skipped characters removed and, with `spread`, "%" between every two
+    // items, so that it matches every text the keyword occurs in with skipped characters
+    // anywhere between. Apostrophes are not escaped here.
+    QString jetForm(bool spread) const;
+
+private:
+    struct Item {
+        enum class Kind { AnyRun, AnyOne, Char, Class };
+        explicit Item(Kind k) : kind(k) {}
+        Kind kind;
+        bool negated = false;
+        char32_t ch = 0;                                    // Char: as typed
+        std::vector<std::pair<char32_t, char32_t>> ranges;  // Class: folded, as typed below
+        std::u32string text;                                // Class: its items as typed, mates added
+        bool matches(char32_t folded) const;
+    };
+    std::vector<Item> m_items;
+};
+
+}  // namespace orlemis::search

@@ -1,0 +1,290 @@
+#include "queryswitches.h"
+
+#include "messages.h"
+#include "variants.h"
+
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <climits>
+
+namespace orlemis::search {
+
+namespace {
+
+// "NEAR/n" with n decimal digits; the distance saturates instead of overflowing.
+std::optional<int> nearDistance(const QString& keyword)
+{
+    static const QRegularExpression near(QStringLiteral("^NEAR/([0-9]+)$"));
+    const QRegularExpressionMatch m = near.match(keyword);
+    if (!m.hasMatch())
+        return std::nullopt;
+    bool ok = false;
+    const int n = m.captured(1).toInt(&ok);
+    return ok ? n : INT_MAX;
+}
+
+bool isNotTerm(const QString& keyword) { return keyword.size() > 1 && keyword[0] == QLatin1Char('!'); }
+
+// True when some a in `as` and b in `bs` satisfy b.begin <= a.end + slack and
+// b.end >= a.begin - slack (with contained: b.begin <= a.begin and b.end >= a.end).
+// `bs` sorted by begin, `maxEnd[i]` the largest end among bs[0..i].
+struct Reach {
+    std::vector<Occurrence> byBegin;
+    std::vector<std::uint32_t> maxEnd;
+    explicit Reach(std::vector<Occurrence> occ) : byBegin(std::move(occ))
+    {
+        std::sort(byBegin.begin(), byBegin.end(), [](const Occurrence& x, const Occurrence& y) {
+            return x.begin < y.begin;
+        });
+        maxEnd.reserve(byBegin.size());
+        std::uint32_t best = 0;
+        for (const Occurrence& o : byBegin) {
+            best = std::max(best, o.end);
+            maxEnd.push_back(best);
+        }
+    }
+    // Is there an occurrence with begin <= beginAtMost and end >= endAtLeast?
+    bool any(std::int64_t beginAtMost, std::int64_t endAtLeast) const
+    {
+        if (beginAtMost < 0)
+            return false;
+        const auto it = std::upper_bound(byBegin.begin(), byBegin.end(), beginAtMost,
+                                         [](std::int64_t v, const Occurrence& o) { return v < std::int64_t(o.begin); });
+        if (it == byBegin.begin())
+            return false;
+        return std::int64_t(maxEnd[std::size_t(it - byBegin.begin()) - 1]) >= endAtLeast;
+    }
+};
+
+bool near(const std::vector<Occurrence>& as, const std::vector<Occurrence>& bs, int distance)
+{
+    if (as.empty() || bs.empty())
+        return false;
+    const Reach reach(bs);
+    for (const Occurrence& a : as) {
+        // At most `distance` characters between: b.begin - a.end <= d and a.begin - b.end <= d.
+        if (reach.any(std::int64_t(a.end) + distance, std::int64_t(a.begin) - distance))
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+KeywordRoles readKeywordRoles(const QStringList& keywords, bool advanced)
+{
+    KeywordRoles roles;
+    if (!advanced) {
+        roles.positives = keywords;
+        return roles;
+    }
+    auto isPositive = [&](qsizetype i) {
+        return i >= 0 && i < keywords.size() && !isNotTerm(keywords[i]) && !nearDistance(keywords[i]);
+    };
+    QList<int> positiveIndex(keywords.size(), -1);
+    for (qsizetype i = 0; i < keywords.size(); ++i) {
+        const QString& k = keywords[i];
+        if (isNotTerm(k)) {
+            roles.nots.append({k.mid(1), {}});
+        } else if (nearDistance(k) && isPositive(i - 1) && isPositive(i + 1)) {
+            continue;  // joined below, once both sides are numbered
+        } else {
+            positiveIndex[i] = int(roles.positives.size());
+            roles.positives.append(k);
+        }
+    }
+    for (qsizetype i = 1; i + 1 < keywords.size(); ++i) {
+        if (positiveIndex[i] < 0 && !isNotTerm(keywords[i]) && positiveIndex[i - 1] >= 0 && positiveIndex[i + 1] >= 0)
+            roles.nears.append({positiveIndex[i - 1], positiveIndex[i + 1], *nearDistance(keywords[i])});
+    }
+    for (KeywordRoles::Not& n : roles.nots) {
+        for (qsizetype p = 0; p < roles.positives.size(); ++p) {
+            if (!roles.positives[p].isEmpty() && n.text.contains(roles.positives[p]))
+                n.guarded.append(int(p));
+        }
+    }
+    return roles;
+}
+
+RecordFilter::RecordFilter(const KeywordRoles& roles, QuerySwitches switches, bool anyMode)
+    : m_roles(roles), m_switches(switches), m_anyMode(anyMode)
+{
+    const MatchOptions options{switches.variants, switches.ignorePunct};
+    for (const QString& k : roles.positives)
+        m_positives.emplace_back(k, options);
+    for (const KeywordRoles::Not& n : roles.nots)
+        m_nots.emplace_back(n.text, options);
+    m_inNear.assign(std::size_t(roles.positives.size()), false);
+    for (const KeywordRoles::Near& n : roles.nears) {
+        m_inNear[std::size_t(n.first)] = true;
+        m_inNear[std::size_t(n.second)] = true;
+    }
+}
+
+std::vector<std::vector<Occurrence>> RecordFilter::positiveOccurrences(const std::vector<char32_t>& text,
+                                                                        bool& excluded) const
+{
+    excluded = false;
+    std::vector<std::vector<Occurrence>> occ(m_positives.size());
+    for (std::size_t p = 0; p < m_positives.size(); ++p)
+        occ[p] = m_positives[p].find(text);
+    for (qsizetype n = 0; n < m_roles.nots.size(); ++n) {
+        const KeywordRoles::Not& term = m_roles.nots[n];
+        std::vector<Occurrence> xs = m_nots[std::size_t(n)].find(text);
+        if (xs.empty())
+            continue;
+        if (term.guarded.isEmpty()) {
+            excluded = true;
+            continue;
+        }
+        const Reach inside(std::move(xs));
+        for (int p : term.guarded) {
+            std::vector<Occurrence>& ks = occ[std::size_t(p)];
+            std::erase_if(ks, [&](const Occurrence& k) { return inside.any(k.begin, k.end); });
+        }
+    }
+    return occ;
+}
+
+bool RecordFilter::matches(std::optional<std::string_view> utf8Content) const
+{
+    // Units: each positive keyword outside a NEAR pair, and each NEAR pair.
+    const qsizetype units = std::count(m_inNear.begin(), m_inNear.end(), false) + m_roles.nears.size();
+    if (!utf8Content)
+        return units == 0 && !m_anyMode;
+    if (m_roles.nears.isEmpty() && m_roles.nots.isEmpty()) {
+        // No positions needed: each keyword is looked for straight in the bytes.
+        for (const KeywordMatcher& k : m_positives) {
+            const bool occurs = k.occursInUtf8(*utf8Content, m_switches.ignorePunct);
+            if (m_anyMode && occurs)
+                return true;
+            if (!m_anyMode && !occurs)
+                return false;
+        }
+        return !m_anyMode;
+    }
+    const PreparedText text = prepareUtf8(*utf8Content, m_switches.ignorePunct);
+    bool excluded = false;
+    const std::vector<std::vector<Occurrence>> occ = positiveOccurrences(text.chars, excluded);
+    if (excluded)
+        return false;
+    bool all = true;
+    bool some = false;
+    for (std::size_t p = 0; p < occ.size(); ++p) {
+        if (m_inNear[p])
+            continue;
+        if (occ[p].empty())
+            all = false;
+        else
+            some = true;
+    }
+    for (const KeywordRoles::Near& n : m_roles.nears) {
+        const bool holds = near(occ[std::size_t(n.first)], occ[std::size_t(n.second)], n.distance);
+        if (holds)
+            some = true;
+        else
+            all = false;
+    }
+    return m_anyMode ? some : all;
+}
+
+QString RecordFilter::mark(const QString& text) const
+{
+    const PreparedText prepared = prepareUtf16(text, m_switches.ignorePunct, m_switches.ignorePunct);
+    bool excluded = false;
+    const std::vector<std::vector<Occurrence>> occ = positiveOccurrences(prepared.chars, excluded);
+    std::vector<bool> marked(prepared.chars.size(), false);
+    for (const std::vector<Occurrence>& list : occ) {
+        for (const Occurrence& o : list)
+            std::fill(marked.begin() + o.begin, marked.begin() + o.end, true);
+    }
+    static const QString open = QStringLiteral("<font color=red>");
+    static const QString close = QStringLiteral("</font>");
+    QString out;
+    out.reserve(text.size() + text.size() / 8);
+    qsizetype copied = 0;
+    for (std::size_t i = 0; i < marked.size();) {
+        if (!marked[i]) {
+            ++i;
+            continue;
+        }
+        std::size_t j = i + 1;
+        while (j < marked.size() && marked[j] && prepared.origin[j] == prepared.origin[j - 1] + prepared.width[j - 1])
+            ++j;
+        const qsizetype begin = prepared.origin[i];
+        const qsizetype end = prepared.origin[j - 1] + prepared.width[j - 1];
+        out += QStringView(text).mid(copied, begin - copied);
+        out += open;
+        out += QStringView(text).mid(begin, end - begin);
+        out += close;
+        copied = end;
+        i = j;
+    }
+    out += QStringView(text).mid(copied);
+    return out;
+}
+
+RecordFilter QueryPlan::filter() const
+{
+    return RecordFilter(roles, switches, built.modeKey == QLatin1String("mod4"));
+}
+
+QueryPlan planQuery(const QString& queryBoxText, QuerySwitches switches, int previousKeyIndex)
+{
+    QueryPlan plan;
+    plan.built = buildQuery(queryBoxText, previousKeyIndex);
+    plan.switches = switches;
+    const QString& mode = plan.built.modeKey;
+    const bool operatorMode = mode == QLatin1String("mod3") || mode == QLatin1String("mod4");
+    const QStringList raw = splitKeywords(operatorMode ? plan.built.trimmed.mid(1) : plan.built.trimmed);
+    if (!switches.any() || mode == QLatin1String("mod1")) {
+        if (mode != QLatin1String("mod1"))
+            plan.keywordForms = raw;
+        return plan;
+    }
+
+    plan.roles = readKeywordRoles(raw, switches.advanced);
+    plan.filtered = switches.ignorePunct || !plan.roles.nears.isEmpty() || !plan.roles.nots.isEmpty();
+
+    QStringList forms;
+    for (const QString& k : plan.roles.positives) {
+        QString form = k;
+        if (switches.ignorePunct)
+            form = KeywordMatcher(k, {switches.variants, true}).jetForm(true);
+        else if (switches.variants)
+            form = expandVariants(k);
+        plan.keywordForms.append(form);
+        forms.append(escapeApostrophes(form));
+    }
+    plan.built.sqlText = buildStatement(mode, forms);
+
+    if (plan.filtered) {
+        if (switches.ignorePunct)
+            plan.planLines.append(messages::planIgnorePunct(plan.roles.positives));
+        for (const KeywordRoles::Near& n : plan.roles.nears)
+            plan.planLines.append(
+                messages::planNear(plan.roles.positives[n.first], plan.roles.positives[n.second], n.distance));
+        for (const KeywordRoles::Not& n : plan.roles.nots) {
+            if (n.guarded.isEmpty()) {
+                plan.planLines.append(messages::planNot(n.text));
+            } else {
+                QStringList guarded;
+                for (int p : n.guarded)
+                    guarded.append(plan.roles.positives[p]);
+                plan.planLines.append(messages::planNotInside(n.text, guarded));
+            }
+        }
+        if (mode == QLatin1String("mod4") && switches.advanced && !plan.roles.nears.isEmpty())
+            plan.planLines.append(messages::planAny());
+    }
+    return plan;
+}
+
+QString markWithSwitches(const QString& text, const QString& keywordsText, QuerySwitches switches)
+{
+    const KeywordRoles roles = readKeywordRoles(splitKeywords(keywordsText), switches.advanced);
+    return RecordFilter(roles, switches, false).mark(text);
+}
+
+}  // namespace orlemis::search

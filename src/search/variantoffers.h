@@ -1,0 +1,31 @@
+#pragma once
+// What the store holds of a keyword's variant forms, for a search that ran without
+// variants: each form made by putting one mate in place of one character, with the
+// number of records that hold it, so the reader sees what the folding would add.
+//
+//   variantForms("人參", 8)  -> ["人参", "人叅", "人蔘", "人薓"]
+//   variantForms("甘草", 8)  -> []          (no character with mates)
+
+#include "connection.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace orlemis::search {
+
+// At most `limit` forms, in the keyword's character order; a keyword with pattern
+// characters (%, _, [) gives none.
+QStringList variantForms(const QString& keyword, int limit);
+
+struct VariantCount {
+    QString form;
+    std::size_t records = 0;
+};
+
+// The records holding the keyword and each of its forms, through the store's own
+// statement (content like '%form%'); forms no record holds are left out, the keyword
+// itself never. Empty when the keyword has no forms or the store cannot be read.
+QList<VariantCount> countVariantForms(Connection& connection, const QString& keyword, int limit);
+
+}  // namespace orlemis::search

@@ -1,0 +1,29 @@
+#pragma once
+// Variant characters: the table the search folds characters by when 「異體通檢」 is on.
+//
+// Each character has the set of its direct mates: traditional, simplified and variant
+// forms that stand for it (one step, never a chain; the generator removes the blocked
+// merges). The Jet form of a keyword puts every character that has mates in a class:
+//
+//   expandVariants("人參")       -> "人[參参叅蔘薓]"
+//   expandVariants("[參芪]湯")   -> "[參参叅蔘薓芪][湯汤]"  (a class gains the mates of its
+//                                                          characters, each after its own)
+//   expandVariants("[!參]")      -> "[!參参叅蔘薓]"     (negated the same way)
+//   expandVariants("a_%[a-c]")   -> "a_%[a-c]"         (%, _ and ranges are left alone)
+//   expandVariants("[參")        -> "[[][參参叅蔘薓]"    (a lone [ stays an ordinary character)
+//   expandVariants("後")         -> "後"                (後/后 is a blocked merge)
+
+#include <QString>
+
+#include <span>
+
+namespace orlemis::search {
+
+// The mates of `c` in ascending order, without `c` itself; empty for most characters.
+std::span<const char32_t> variantMates(char32_t c);
+
+// The keyword in the Jet form that matches every variant of it (see above). Works on the
+// keyword as it stands in the statement, apostrophe escapes included.
+QString expandVariants(const QString& keyword);
+
+}  // namespace orlemis::search

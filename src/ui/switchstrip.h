@@ -1,0 +1,54 @@
+#pragma once
+// The search switches and the line that tells how the last query was read, in one row
+// of the search window's strip:
+//
+//   [異體通檢] [忽略標點] [進階語法]  讀法：全部符合｜人[參参叅蔘薓]、白朮｜3 筆｜0.02 秒
+//
+// Each switch is a toggle button, also changed with Ctrl+1, Ctrl+2 and Ctrl+3 anywhere in
+// the window. With 異體通檢 off, the line offers the variant forms the store holds with
+// their record counts (「人參 242 筆 · 人蔘 20,959 筆」); a click on the offer turns the
+// switch on and asks for the search again.
+
+#include <search/queryswitches.h>
+#include <search/variantoffers.h>
+
+#include <QWidget>
+
+class QLabel;
+class QToolButton;
+
+namespace orlemis::ui {
+
+class SwitchStrip : public QWidget {
+    Q_OBJECT
+public:
+    explicit SwitchStrip(QWidget* parent = nullptr);
+
+    search::QuerySwitches switches() const;
+    // Sets the buttons without reporting a change (a history entry being restored).
+    void setSwitches(search::QuerySwitches switches);
+
+    // The line after a search: the plan that ran, the rows it gave (0 for none), the time,
+    // and for each keyword the counts of its variant forms (empty when none are offered).
+    void showReading(const search::QueryPlan& plan, std::size_t rows, qint64 milliseconds,
+                     const QList<QList<search::VariantCount>>& offers);
+    QString readingText() const;
+
+    // Switches as text for a history entry ("vpa" letters for the switches that are on)
+    // and back; an unknown text gives all off.
+    static QString encode(search::QuerySwitches switches);
+    static search::QuerySwitches decode(const QString& text);
+
+signals:
+    void switchesChanged(search::QuerySwitches switches);
+    // The reader clicked an offer: search again with variants on.
+    void variantsOfferAccepted();
+
+private:
+    QToolButton* m_variants;
+    QToolButton* m_ignorePunct;
+    QToolButton* m_advanced;
+    QLabel* m_reading;
+};
+
+}  // namespace orlemis::ui

@@ -1,0 +1,385 @@
+// Searches under the switches against a reference evaluation: rows of runSearch(plan)
+// equal those of a brute-force reading of the query over every record (all occurrences
+// tried, characters compared through the variant table, punctuation stripped first),
+// and marking under the switches.
+
+#include "../storefixture.h"
+
+#include <search/connstring.h>
+#include <search/queryswitches.h>
+#include <search/searchrun.h>
+#include <search/variants.h>
+
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <algorithm>
+#include <set>
+
+using namespace orlemis::search;
+
+namespace {
+
+struct Rec {
+    const char* subject;
+    const char* content;  // nullptr: NULL
+};
+
+// Dates fall with the index, so "newest first" is the order of this list.
+const Rec records[] = {
+    {"r01", "人參三兩，甘草二兩。"},
+    {"r02", "人蔘一兩"},
+    {"r03", "人参 白术"},
+    {"r04", "白朮散：白朮、茯苓"},
+    {"r05", "後世醫家"},
+    {"r06", "后世"},
+    {"r07", "桂枝，芍藥，生薑"},
+    {"r08", "桂枝\n芍藥湯"},
+    {"r09", "桂枝芍藥"},
+    {"r10", "柴胡湯主之。柴胡湯方"},
+    {"r11", "小柴胡湯，加柴胡一兩"},
+    {"r12", "柴胡三兩，黃芩二兩"},
+    {"r13", "黃芩、柴胡"},
+    {"r14", "桂枝麻黃"},
+    {"r15", nullptr},
+    {"r16", "甘草"},
+    {"r17", "!柴胡湯"},
+    {"r18", "人蔘，黄芪"},
+    {"r19", "桂，心芍藥"},
+    {"r20", "黃芩柴胡湯"},
+    {"r21", ""},
+};
+
+bool skipped(char32_t c)
+{
+    const QChar::Category k = QChar::category(c);
+    return (k >= QChar::Punctuation_Connector && k <= QChar::Punctuation_Other)
+           || (k >= QChar::Separator_Space && k <= QChar::Separator_Paragraph) || k == QChar::Other_Control
+           || k == QChar::Other_Format;
+}
+
+std::u32string strip(const QString& s, bool on)
+{
+    std::u32string out;
+    for (char32_t c : s.toStdU32String())
+        if (!on || !skipped(c))
+            out.push_back(c);
+    return out;
+}
+
+// The set a keyword character stands for.
+std::set<char32_t> charSet(char32_t c, bool variants)
+{
+    std::set<char32_t> s{c};
+    if (variants)
+        for (char32_t m : variantMates(c))
+            s.insert(m);
+    return s;
+}
+
+// Keywords in these cases use characters, "_", "%" and simple classes [..] / [!..].
+struct RefToken {
+    enum Kind { Set, Not, One, Run } kind;
+    std::set<char32_t> set;
+};
+
+std::vector<RefToken> tokens(const QString& keyword, const QuerySwitches& sw)
+{
+    std::vector<RefToken> out;
+    const std::u32string k = keyword.toStdU32String();
+    for (std::size_t i = 0; i < k.size(); ++i) {
+        if (k[i] == '%') {
+            out.push_back({RefToken::Run, {}});
+        } else if (k[i] == '_') {
+            out.push_back({RefToken::One, {}});
+        } else if (k[i] == '[' && k.find(']', i) != std::u32string::npos) {
+            const std::size_t close = k.find(']', i);
+            RefToken t{RefToken::Set, {}};
+            std::size_t j = i + 1;
+            if (k[j] == '!') {
+                t.kind = RefToken::Not;
+                ++j;
+            }
+            for (; j < close; ++j)
+                for (char32_t c : charSet(k[j], sw.variants))
+                    t.set.insert(c);
+            out.push_back(t);
+            i = close;
+        } else if (!(sw.ignorePunct && skipped(k[i]))) {
+            out.push_back({RefToken::Set, charSet(k[i], sw.variants)});
+        }
+    }
+    return out;
+}
+
+void ends(const std::vector<RefToken>& t, std::size_t ti, const std::u32string& text, std::size_t pos,
+          std::set<std::size_t>& out)
+{
+    if (ti == t.size()) {
+        out.insert(pos);
+        return;
+    }
+    if (t[ti].kind == RefToken::Run) {
+        for (std::size_t p = pos; p <= text.size(); ++p)
+            ends(t, ti + 1, text, p, out);
+        return;
+    }
+    if (pos == text.size())
+        return;
+    const bool in = t[ti].set.count(text[pos]) > 0;
+    if (t[ti].kind == RefToken::One || (t[ti].kind == RefToken::Set && in) || (t[ti].kind == RefToken::Not && !in))
+        ends(t, ti + 1, text, pos + 1, out);
+}
+
+using Span = std::pair<std::size_t, std::size_t>;
+std::vector<Span> allOccurrences(const QString& keyword, const std::u32string& text, const QuerySwitches& sw)
+{
+    const std::vector<RefToken> t = tokens(keyword, sw);
+    std::vector<Span> out;
+    for (std::size_t s = 0; s <= text.size(); ++s) {
+        std::set<std::size_t> e;
+        ends(t, 0, text, s, e);
+        for (std::size_t x : e)
+            out.push_back({s, x});
+    }
+    return out;
+}
+
+bool nearDistance(const QString& k, int& n)
+{
+    if (!k.startsWith("NEAR/") || k.size() == 5)
+        return false;
+    for (QChar c : k.mid(5))
+        if (!c.isDigit())
+            return false;
+    n = k.mid(5).toInt();
+    return true;
+}
+
+bool reference(const char* content, const QString& query, const QuerySwitches& sw)
+{
+    QString q = query.trimmed();
+    const bool any = q.startsWith('+');
+    if (q.startsWith('+') || q.startsWith('-'))
+        q = q.mid(1);
+    const QStringList kws = q.isEmpty() ? QStringList() : q.split(' ');
+    // NULL content holds nothing, not even the empty keyword.
+    const bool null = content == nullptr;
+    const std::u32string text = null ? std::u32string() : strip(QString::fromUtf8(content), sw.ignorePunct);
+    auto occurrencesOf = [&](const QString& k) { return null ? std::vector<Span>() : allOccurrences(k, text, sw); };
+
+    auto isOp = [&](qsizetype i) {
+        int n = 0;
+        return sw.advanced && ((kws[i].size() > 1 && kws[i][0] == '!') || nearDistance(kws[i], n));
+    };
+    std::vector<std::vector<Span>> occ(kws.size());
+    std::vector<bool> positive(kws.size(), false);
+    for (qsizetype i = 0; i < kws.size(); ++i) {
+        int n = 0;
+        const bool joins = sw.advanced && nearDistance(kws[i], n) && i > 0 && i + 1 < kws.size() && !isOp(i - 1)
+                           && !isOp(i + 1);
+        positive[i] = !joins && !(sw.advanced && kws[i].size() > 1 && kws[i][0] == '!');
+        if (positive[i])
+            occ[i] = occurrencesOf(kws[i]);
+    }
+    // NOT terms: exclude, or set aside the occurrences of the keywords they contain.
+    for (qsizetype i = 0; i < kws.size(); ++i) {
+        if (!(sw.advanced && kws[i].size() > 1 && kws[i][0] == '!'))
+            continue;
+        const QString x = kws[i].mid(1);
+        const std::vector<Span> xs = occurrencesOf(x);
+        bool guards = false;
+        for (qsizetype j = 0; j < kws.size(); ++j) {
+            if (!positive[j] || kws[j].isEmpty() || !x.contains(kws[j]))
+                continue;
+            guards = true;
+            std::erase_if(occ[j], [&](const Span& k) {
+                return std::any_of(xs.begin(), xs.end(), [&](const Span& s) { return s.first <= k.first && k.second <= s.second; });
+            });
+        }
+        if (!guards && !xs.empty())
+            return false;
+    }
+    std::vector<bool> inNear(kws.size(), false);
+    bool all = true, some = false;
+    for (qsizetype i = 0; i < kws.size(); ++i) {
+        int n = 0;
+        if (positive[i] || !(sw.advanced && nearDistance(kws[i], n)))
+            continue;
+        inNear[i - 1] = inNear[i + 1] = true;
+        bool holds = false;
+        for (const Span& a : occ[i - 1])
+            for (const Span& b : occ[i + 1])
+                holds = holds || (std::int64_t(b.first) - std::int64_t(a.second) <= n
+                                  && std::int64_t(a.first) - std::int64_t(b.second) <= n);
+        if (holds)
+            some = true;
+        else
+            all = false;
+    }
+    for (qsizetype i = 0; i < kws.size(); ++i) {
+        if (!positive[i] || inNear[i])
+            continue;
+        if (occ[i].empty())
+            all = false;
+        else
+            some = true;
+    }
+    return any ? some : all;
+}
+
+}  // namespace
+
+class QuerySwitchesTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void rowsEqualReference_data();
+    void rowsEqualReference();
+    void switchesOffChangeNothing_data();
+    void switchesOffChangeNothing();
+    void statementShowsWhatRuns();
+    void marking_data();
+    void marking();
+
+private:
+    QTemporaryDir m_dir;
+};
+
+void QuerySwitchesTest::initTestCase()
+{
+    std::vector<orlemis::testing::StoreRow> rows;
+    int day = 28;
+    for (const Rec& r : records) {
+        std::optional<QString> content;
+        if (r.content)
+            content = QString::fromUtf8(r.content);
+        rows.push_back({QString::fromUtf8(r.subject), QString::fromUtf8(r.subject) + ".htm", content,
+                        QString("2020-01-%1 00:00:00").arg(day--, 2, 10, QChar('0'))});
+    }
+    QVERIFY(orlemis::testing::writeStoreRows(m_dir.path(), rows));
+}
+
+void QuerySwitchesTest::rowsEqualReference_data()
+{
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<int>("switches");  // bit 1 variants, 2 punctuation, 4 advanced
+    const char* queries[] = {"人參",
+                             "白术",
+                             "後世",
+                             "桂枝芍藥",
+                             "桂枝，芍藥",
+                             "[參芪]",
+                             "桂_芍",
+                             "黃%柴",
+                             "柴胡 NEAR/3 黃芩",
+                             "柴胡 NEAR/2 黃芩",
+                             "柴胡 NEAR/0 黃芩",
+                             "柴胡 !柴胡湯",
+                             "桂枝 !麻黃",
+                             "+柴胡 NEAR/1 黃芩 甘草",
+                             "+甘草 !人參",
+                             "-桂枝 NEAR/1 芍藥",
+                             "人參 NEAR/2 黃芪",
+                             "!柴胡湯",
+                             "!",
+                             "NEAR/2 柴胡",
+                             "柴胡 NEAR/x 黃芩",
+                             "甘草  人參",
+                             ""};
+    for (const char* q : queries)
+        for (int s = 0; s < 8; ++s)
+            QTest::addRow("%s [%d]", q, s) << QString::fromUtf8(q) << s;
+}
+
+void QuerySwitchesTest::rowsEqualReference()
+{
+    QFETCH(QString, query);
+    QFETCH(int, switches);
+    const QuerySwitches sw{(switches & 1) != 0, (switches & 2) != 0, (switches & 4) != 0};
+    QStringList expected;
+    for (const Rec& r : records)
+        if (reference(r.content, query, sw))
+            expected << QString::fromUtf8(r.subject);
+    const QueryPlan plan = planQuery(query, sw);
+    const SearchOutcome outcome = runSearch(buildConnString(m_dir.path()), plan);
+    QStringList got;
+    if (outcome.kind == SearchOutcome::Kind::Rows) {
+        for (std::size_t i = 0; i < outcome.rows->size(); ++i)
+            got << outcome.rows->subject(i);
+    } else {
+        QCOMPARE(int(outcome.kind), int(SearchOutcome::Kind::NoResult));
+    }
+    // "+" lists in store order and the others newest first: both are this list's order.
+    QCOMPARE(got, expected);
+}
+
+void QuerySwitchesTest::switchesOffChangeNothing_data()
+{
+    QTest::addColumn<QString>("query");
+    for (const char* q : {"人參 !柴胡", "+a  b", "-", "+", "a'b NEAR/2 c", "", "  桂枝，芍藥 "})
+        QTest::newRow(q) << QString::fromUtf8(q);
+}
+
+void QuerySwitchesTest::switchesOffChangeNothing()
+{
+    QFETCH(QString, query);
+    const QueryPlan plan = planQuery(query, QuerySwitches());
+    const BuiltQuery built = buildQuery(query);
+    QCOMPARE(plan.built.sqlText, built.sqlText);
+    QCOMPARE(plan.built.modeKey, built.modeKey);
+    QCOMPARE(plan.built.keywordText, built.keywordText);
+    QVERIFY(!plan.filtered);
+    QVERIFY(plan.planLines.isEmpty());
+}
+
+void QuerySwitchesTest::statementShowsWhatRuns()
+{
+    const QueryPlan v = planQuery("人參 a'b", {true, false, false});
+    QVERIFY(!v.filtered);
+    QCOMPARE(v.built.sqlText, buildStatement("mod3a", {expandVariants("人參"), "a'&chr(39)&'b"}));
+    QVERIFY(v.built.sqlText.contains("like '%人[參"));
+
+    const QueryPlan p = planQuery("桂枝，芍藥", {false, true, false});
+    QVERIFY(p.filtered);
+    QCOMPARE(p.built.sqlText, buildStatement("mod3a", {"桂%枝%芍%藥"}));
+    QCOMPARE(p.planLines.size(), 1);
+
+    const QueryPlan a = planQuery("柴胡 NEAR/3 黃芩 !柴胡湯 !麻黃", {false, false, true});
+    QCOMPARE(a.built.sqlText, buildStatement("mod3a", {"柴胡", "黃芩"}));
+    QCOMPARE(a.planLines.size(), 3);
+}
+
+void QuerySwitchesTest::marking_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("keywords");
+    QTest::addColumn<int>("switches");
+    QTest::addColumn<QString>("marked");
+    const QString o = "<font color=red>", c = "</font>";
+    QTest::newRow("every variant") << "人參、人蔘、人参、人身" << "人參" << 1
+                                   << o + "人參" + c + "、" + o + "人蔘" + c + "、" + o + "人参" + c + "、人身";
+    QTest::newRow("across punctuation") << "桂枝，芍藥湯" << "桂枝芍藥" << 2 << o + "桂枝" + c + "，" + o + "芍藥" + c + "湯";
+    QTest::newRow("across a line break") << "桂枝\r\n芍藥" << "桂枝芍藥" << 2 << o + "桂枝" + c + "\r\n" + o + "芍藥" + c;
+    QTest::newRow("across a tag") << "<p>桂枝<br>\n芍藥</p>" << "桂枝芍藥" << 2
+                                  << "<p>" + o + "桂枝" + c + "<br>\n" + o + "芍藥" + c + "</p>";
+    QTest::newRow("a lone < is text") << "a<b" << "a<b" << 2 << o + "a<b" + c;
+    QTest::newRow("outside the NOT only") << "柴胡湯與柴胡" << "柴胡 !柴胡湯" << 4 << "柴胡湯與" + o + "柴胡" + c;
+    QTest::newRow("NEAR marks both") << "柴胡，黃芩" << "柴胡 NEAR/1 黃芩" << 4
+                                     << o + "柴胡" + c + "，" + o + "黃芩" + c;
+    QTest::newRow("overlapping hits one run") << "aaa" << "aa" << 1 << o + "aaa" + c;
+    QTest::newRow("outside the BMP") << "𠀀參𠀀" << "𠀀參" << 1 << o + "𠀀參" + c + "𠀀";
+}
+
+void QuerySwitchesTest::marking()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, keywords);
+    QFETCH(int, switches);
+    QFETCH(QString, marked);
+    const QuerySwitches sw{(switches & 1) != 0, (switches & 2) != 0, (switches & 4) != 0};
+    QCOMPARE(markWithSwitches(text, keywords, sw), marked);
+}
+
+QTEST_GUILESS_MAIN(QuerySwitchesTest)
+#include "queryswitches_test.moc"

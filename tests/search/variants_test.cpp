@@ -1,0 +1,235 @@
+// The variant table (must and never fold), the Jet form of a keyword with its variants,
+// and the position matcher against the statement's matcher.
+
+#include <search/likepattern.h>
+#include <search/keywordmatch.h>
+#include <search/variants.h>
+
+#include <QTest>
+
+#include <algorithm>
+
+using namespace orlemis::search;
+
+namespace {
+
+bool mates(QChar a, QChar b)
+{
+    const auto m = variantMates(a.unicode());
+    return std::find(m.begin(), m.end(), char32_t(b.unicode())) != m.end();
+}
+
+bool jetFinds(const QString& keyword, const QString& text)
+{
+    return JetPattern(("%" + expandVariants(keyword) + "%").toStdString()).matches(text.toStdString());
+}
+
+}  // namespace
+
+class VariantsTest : public QObject {
+    Q_OBJECT
+private slots:
+    void mustFold_data();
+    void mustFold();
+    void neverFold_data();
+    void neverFold();
+    void tableIsOneStep();
+    void expansion_data();
+    void expansion();
+    void expansionKeepsPlainKeywords_data();
+    void expansionKeepsPlainKeywords();
+    void matcherAgreesWithStatement_data();
+    void matcherAgreesWithStatement();
+    void punctuationBlindOccurrences_data();
+    void punctuationBlindOccurrences();
+    void skippedCharactersAreCategoriesPZC();
+};
+
+void VariantsTest::mustFold_data()
+{
+    QTest::addColumn<QString>("group");
+    QTest::newRow("參") << "參蔘参";
+    QTest::newRow("針") << "針鍼";
+    QTest::newRow("咳") << "咳欬";
+    QTest::newRow("證") << "證証";
+    QTest::newRow("藥") << "藥葯";
+    QTest::newRow("黃") << "黃黄";
+    QTest::newRow("朮") << "朮术";
+}
+
+void VariantsTest::mustFold()
+{
+    QFETCH(QString, group);
+    for (QChar a : group) {
+        for (QChar b : group) {
+            if (a != b)
+                QVERIFY2(mates(a, b), qPrintable(QString(a) + " should find " + b));
+        }
+    }
+}
+
+void VariantsTest::neverFold_data()
+{
+    QTest::addColumn<QString>("group");
+    QTest::newRow("後后") << "後后";
+    QTest::newRow("發髮") << "發髮";
+    QTest::newRow("乾幹干") << "乾幹干";
+    QTest::newRow("朮術") << "朮術";
+    QTest::newRow("症證癥") << "症證癥";
+    QTest::newRow("佗它他她牠") << "佗它他她牠";
+}
+
+void VariantsTest::neverFold()
+{
+    QFETCH(QString, group);
+    for (QChar a : group) {
+        for (QChar b : group) {
+            if (a != b) {
+                QVERIFY2(!mates(a, b), qPrintable(QString(a) + " must not find " + b));
+                QVERIFY(!jetFinds(QString(a), QString(b)));
+            }
+        }
+    }
+}
+
+void VariantsTest::tableIsOneStep()
+{
+    // Every mate relation goes both ways, and nothing maps to itself; a chain through a
+    // third character (佗–它–牠) never becomes a mate of its own.
+    for (char32_t c : {U'參', U'术', U'它', U'发', U'干'}) {
+        for (char32_t m : variantMates(c)) {
+            QVERIFY(m != c);
+            const auto back = variantMates(m);
+            QVERIFY(std::find(back.begin(), back.end(), c) != back.end());
+        }
+    }
+    QVERIFY(!mates(QChar(u'佗'), QChar(u'牠')));
+    // Simplified 术 finds both traditional forms; each of those keeps to itself.
+    QVERIFY(mates(QChar(u'术'), QChar(u'朮')) && mates(QChar(u'术'), QChar(u'術')));
+}
+
+void VariantsTest::expansion_data()
+{
+    QTest::addColumn<QString>("keyword");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("found");
+    QTest::newRow("traditional finds variant") << "人參" << "人蔘一兩" << true;
+    QTest::newRow("traditional finds simplified") << "人參" << "人参" << true;
+    QTest::newRow("simplified input") << "白术" << "白朮散" << true;
+    QTest::newRow("still exact elsewhere") << "人參" << "人身" << false;
+    QTest::newRow("blocked merge") << "後世" << "后世" << false;
+    QTest::newRow("class gains mates") << "[參芪]湯" << "蔘湯" << true;
+    QTest::newRow("negated class gains mates") << "[!參]湯" << "蔘湯" << false;
+    QTest::newRow("negated class other char") << "[!參]湯" << "甘湯" << true;
+    QTest::newRow("range kept") << "[a-c]參" << "B蔘" << true;
+    QTest::newRow("dash last stays a dash") << "[參-]x" << "-x" << true;
+    QTest::newRow("dash last no range") << "[參-]x" << "丁x" << false;
+    QTest::newRow("lone bracket stays ordinary") << "[參" << "[蔘" << true;
+    QTest::newRow("lone bracket not a class") << "[參" << "參" << false;
+    QTest::newRow("underscore untouched") << "人_" << "人參" << true;
+    QTest::newRow("percent untouched") << "黃%湯" << "黄芪建中湯" << true;
+    QTest::newRow("escaped apostrophe") << "參'&chr(39)&'" << "蔘'&chr(39)&'" << true;
+}
+
+void VariantsTest::expansion()
+{
+    QFETCH(QString, keyword);
+    QFETCH(QString, text);
+    QFETCH(bool, found);
+    QCOMPARE(jetFinds(keyword, text), found);
+}
+
+void VariantsTest::expansionKeepsPlainKeywords_data()
+{
+    QTest::addColumn<QString>("keyword");
+    QTest::addColumn<QString>("expanded");
+    QTest::newRow("no variants") << "a[b" << "a[b";
+    QTest::newRow("pattern characters") << "_%[!x-z]" << "_%[!x-z]";
+    QTest::newRow("one class per character") << "人參" << "人[參" + [] {
+        QString s;
+        for (char32_t m : variantMates(U'參'))
+            s += QString::fromUcs4(&m, 1);
+        return s;
+    }() + "]";
+}
+
+void VariantsTest::expansionKeepsPlainKeywords()
+{
+    QFETCH(QString, keyword);
+    QFETCH(QString, expanded);
+    QCOMPARE(expandVariants(keyword), expanded);
+}
+
+void VariantsTest::matcherAgreesWithStatement_data()
+{
+    QTest::addColumn<QString>("keyword");
+    QTest::addColumn<QString>("text");
+    const char* keywords[] = {"人參", "[參芪]湯", "[!參]湯", "a_c", "黃%湯", "[a-c]參", "[參", "", "ABC", "湯%"};
+    const char* texts[] = {"人蔘湯", "xAbc黄芪湯", "甘湯", "[参", "", "b參湯", "Abc"};
+    for (const char* k : keywords)
+        for (const char* t : texts)
+            QTest::addRow("%s in %s", k, t) << QString::fromUtf8(k) << QString::fromUtf8(t);
+}
+
+void VariantsTest::matcherAgreesWithStatement()
+{
+    // The position matcher must find a keyword exactly where the statement's matcher does,
+    // with and without variants.
+    QFETCH(QString, keyword);
+    QFETCH(QString, text);
+    const PreparedText prepared = prepareUtf8(text.toStdString(), false);
+    for (bool variants : {false, true}) {
+        const QString jet = variants ? expandVariants(keyword) : keyword;
+        const bool statement = JetPattern(("%" + jet + "%").toStdString()).matches(text.toStdString());
+        QCOMPARE(KeywordMatcher(keyword, {variants, false}).occursIn(prepared.chars), statement);
+    }
+}
+
+void VariantsTest::punctuationBlindOccurrences_data()
+{
+    QTest::addColumn<QString>("keyword");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("occurrences");  // "begin-end" in UTF-8 byte offsets of the text
+    QTest::newRow("comma") << "桂枝芍藥" << "桂枝，芍藥" << "0-15";
+    QTest::newRow("line break and blank") << "桂枝芍藥" << "x桂枝\n 芍藥" << "1-15";
+    QTest::newRow("keyword punctuation dropped") << "桂枝，芍藥" << "桂枝芍藥" << "0-12";
+    QTest::newRow("overlapping") << "aa" << "a,a,a" << "0-3 2-5";
+    QTest::newRow("underscore is one kept character") << "桂_芍" << "桂，心。芍" << "0-15";
+    QTest::newRow("not across letters") << "桂枝芍藥" << "桂枝a芍藥" << "";
+}
+
+void VariantsTest::punctuationBlindOccurrences()
+{
+    QFETCH(QString, keyword);
+    QFETCH(QString, text);
+    QFETCH(QString, occurrences);
+    const std::string utf8 = text.toStdString();
+    const PreparedText prepared = prepareUtf8(utf8, true);
+    QStringList got;
+    for (const Occurrence& o : KeywordMatcher(keyword, {false, true}).find(prepared.chars)) {
+        const std::uint32_t end = prepared.origin[o.end - 1] + prepared.width[o.end - 1];
+        got << QString("%1-%2").arg(prepared.origin[o.begin]).arg(end);
+    }
+    QCOMPARE(got.join(' '), occurrences);
+}
+
+void VariantsTest::skippedCharactersAreCategoriesPZC()
+{
+    // ASCII has a table of its own; it must say what the categories say. Beyond ASCII a
+    // few samples: the ideographic comma and space, a line separator, a soft hyphen, a
+    // private-use character (kept: rare characters live there) and an ideograph.
+    for (char32_t c = 0; c < 0x80; ++c) {
+        const QChar::Category k = QChar::category(c);
+        const bool pzc = (k >= QChar::Punctuation_Connector && k <= QChar::Punctuation_Other)
+                         || (k >= QChar::Separator_Space && k <= QChar::Separator_Paragraph) || k == QChar::Other_Control
+                         || k == QChar::Other_Format;
+        QVERIFY2(isSkippedByPunctuationBlindSearch(c) == pzc, qPrintable(QString::number(c, 16)));
+    }
+    for (char32_t c : {U'、', U'\u3000', U'\u2028', U'\u00AD', U'「'})
+        QVERIFY(isSkippedByPunctuationBlindSearch(c));
+    for (char32_t c : {U'\uE000', U'參', U'+'})
+        QVERIFY(!isSkippedByPunctuationBlindSearch(c));
+}
+
+QTEST_GUILESS_MAIN(VariantsTest)
+#include "variants_test.moc"

@@ -1,0 +1,158 @@
+// The search switches in the search window: a click or a key changes them, the search and
+// the record view follow them, the reading line tells what ran and offers the variants the
+// store holds, and a history entry brings back the switches it was searched with.
+
+#include "../storefixture.h"
+
+#include <search/connstring.h>
+#include <ui/frmcorvanemain.h>
+#include <ui/picturebutton.h>
+#include <ui/programstate.h>
+#include <ui/resultgrid.h>
+#include <ui/switchstrip.h>
+
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+#include <memory>
+
+using namespace orlemis;
+
+class SwitchStripTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void keysAndClicksChangeTheSwitches();
+    void searchFollowsTheSwitchesAndTellsWhatRan();
+    void offerIncludesTheVariants();
+    void historyEntryRestoresItsSwitches();
+    void recordViewMarksEveryVariant();
+
+private:
+    template <class T>
+    T* part(const char* name)
+    {
+        T* found = m_window->findChild<T*>(QString::fromLatin1(name));
+        if (!found)
+            qFatal("the window has no %s", name);
+        return found;
+    }
+    void search(const QString& query)
+    {
+        part<QComboBox>("TxtQuery")->setEditText(query);
+        part<ui::PictureButton>("Command1")->click();
+    }
+    int rows() { return part<ui::ResultGrid>("Grd1")->rows() - 1; }
+    QString reading() { return m_window->findChild<ui::SwitchStrip*>()->readingText(); }
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<ui::FrmCorvaneMain> m_window;
+};
+
+void SwitchStripTest::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(testing::writeStore(m_dir->path(), {
+                                                   {"甲", "a.htm", "人參三兩，白朮", "2020-01-03 00:00:00", "人參三兩，白朮"},
+                                                   {"乙", "b.htm", "人蔘一兩", "2020-01-02 00:00:00", "人蔘一兩"},
+                                                   {"丙", "c.htm", "甘草", "2020-01-01 00:00:00", "甘草"},
+                                               }));
+    ui::program::folder() = m_dir->path();
+    ui::program::connString() = search::buildConnString(m_dir->path());
+    m_window = std::make_unique<ui::FrmCorvaneMain>(nullptr);
+    m_window->load();
+    m_window->show();
+    m_window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    QCoreApplication::processEvents();
+}
+
+void SwitchStripTest::cleanup()
+{
+    m_window.reset();
+    m_dir.reset();
+}
+
+void SwitchStripTest::keysAndClicksChangeTheSwitches()
+{
+    QCOMPARE(m_window->searchSwitches(), search::QuerySwitches());
+    QTest::keyClick(m_window.get(), Qt::Key_1, Qt::ControlModifier);
+    QVERIFY(part<QToolButton>("SwitchVariants")->isChecked());
+    QCOMPARE(m_window->searchSwitches(), (search::QuerySwitches{true, false, false}));
+    part<QToolButton>("SwitchIgnorePunct")->click();
+    QTest::keyClick(m_window.get(), Qt::Key_3, Qt::ControlModifier);
+    QCOMPARE(m_window->searchSwitches(), (search::QuerySwitches{true, true, true}));
+    QTest::keyClick(m_window.get(), Qt::Key_1, Qt::ControlModifier);
+    QCOMPARE(m_window->searchSwitches(), (search::QuerySwitches{false, true, true}));
+}
+
+void SwitchStripTest::searchFollowsTheSwitchesAndTellsWhatRan()
+{
+    search("人參");
+    QCOMPARE(rows(), 1);
+    QVERIFY2(reading().contains("全部符合｜人參｜"), qPrintable(reading()));
+    QVERIFY2(reading().contains("人參 1 筆 · 人蔘 1 筆"), qPrintable(reading()));
+    QVERIFY(reading().contains("｜1 筆｜"));
+
+    part<QToolButton>("SwitchVariants")->click();
+    search("人參");
+    QCOMPARE(rows(), 2);
+    QVERIFY2(reading().contains("人[參"), qPrintable(reading()));
+    QVERIFY(!reading().contains("按此"));
+
+    part<QToolButton>("SwitchVariants")->click();
+    part<QToolButton>("SwitchIgnorePunct")->click();
+    search("三兩白朮");
+    QCOMPARE(rows(), 1);
+    QVERIFY2(reading().contains("略去標點"), qPrintable(reading()));
+}
+
+void SwitchStripTest::offerIncludesTheVariants()
+{
+    search("人參");
+    QCOMPARE(rows(), 1);
+    emit part<QLabel>("QueryReading")->linkActivated("variants");
+    QCOMPARE(rows(), 2);
+    QVERIFY(part<QToolButton>("SwitchVariants")->isChecked());
+    QVERIFY(m_window->searchSwitches().variants);
+}
+
+void SwitchStripTest::historyEntryRestoresItsSwitches()
+{
+    auto* box = part<QComboBox>("TxtQuery");
+    search("甘草");
+    const int plain = box->count() - 1;
+    part<QToolButton>("SwitchVariants")->click();
+    part<QToolButton>("SwitchAdvanced")->click();
+    search("人參 !甘草");
+    const int withSwitches = box->count() - 1;
+    QCOMPARE(box->itemText(withSwitches), QStringLiteral("人參 !甘草"));
+
+    box->setCurrentIndex(plain);
+    emit box->activated(plain);
+    QCOMPARE(m_window->searchSwitches(), search::QuerySwitches());
+    QVERIFY(!part<QToolButton>("SwitchVariants")->isChecked());
+
+    box->setCurrentIndex(withSwitches);
+    emit box->activated(withSwitches);
+    QCOMPARE(m_window->searchSwitches(), (search::QuerySwitches{true, false, true}));
+    QVERIFY(part<QToolButton>("SwitchAdvanced")->isChecked());
+}
+
+void SwitchStripTest::recordViewMarksEveryVariant()
+{
+    part<QToolButton>("SwitchVariants")->click();
+    search("人參");
+    part<ui::ResultGrid>("Grd1")->setRow(2);
+    QFile view(m_window->lastViewFileReport().documentFile.isEmpty() ? QString() : m_window->state().ViewFile);
+    QVERIFY(view.open(QIODevice::ReadOnly));
+    QCOMPARE(search::codepage::decode(view.readAll()), QStringLiteral("<font color=red>人蔘</font>一兩"));
+}
+
+QTEST_MAIN(SwitchStripTest)
+#include "switchstrip_test.moc"
