@@ -1,5 +1,6 @@
 #include "catalogue.h"
 
+#include <algorithm>
 #include <limits>
 #include <stdexcept>
 
@@ -34,6 +35,8 @@ void Catalogue::append(Value subject, Value htm, Value content, Value date)
     record.fields[1] = store(m_meta, htm, false);
     record.fields[2] = store(m_content, content, true);
     record.fields[3] = store(m_meta, date, false);
+    if (m_records.size() >= std::numeric_limits<std::uint32_t>::max())
+        throw std::length_error("more than 4 billion records");
     if (content)
         m_contentBytes += content->size();
     m_records.push_back(record);
@@ -46,6 +49,24 @@ Catalogue::Value Catalogue::value(std::size_t record, Column column) const
         return std::nullopt;
     const std::string& buffer = column == Column::Content ? m_content : m_meta;
     return std::string_view(buffer.data() + span.offset, span.length);
+}
+
+const std::vector<std::uint32_t>& Catalogue::newestFirst() const
+{
+    std::call_once(*m_orderOnce, [this] {
+        std::vector<std::uint32_t> order(m_records.size());
+        for (std::size_t r = 0; r < order.size(); ++r)
+            order[r] = std::uint32_t(r);
+        std::stable_sort(order.begin(), order.end(), [this](std::uint32_t a, std::uint32_t b) {
+            const Value da = date(a);
+            const Value db = date(b);
+            if (!db)
+                return bool(da);
+            return da && *da > *db;
+        });
+        m_newestFirst = std::move(order);
+    });
+    return m_newestFirst;
 }
 
 void Catalogue::shrink()

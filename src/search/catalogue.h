@@ -7,6 +7,8 @@
 // the empty text: a `like` on a NULL `content` is false, while '%%' matches empty text.
 
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -45,6 +47,11 @@ public:
     // Drops unused capacity once loading is done.
     void shrink();
 
+    // Every record number, newest date first: dates compare as text (byte by byte),
+    // NULL dates come last, and records of the same date keep their catalogue order,
+    // as the SQL engine's sort leaves them. Worked out at the first call.
+    const std::vector<std::uint32_t>& newestFirst() const;
+
 private:
     struct Span {
         std::uint64_t offset = 0;
@@ -60,6 +67,9 @@ private:
     std::string m_meta;
     std::vector<Record> m_records;
     std::size_t m_contentBytes = 0;
+    // Behind a pointer so the catalogue stays movable.
+    std::unique_ptr<std::once_flag> m_orderOnce = std::make_unique<std::once_flag>();
+    mutable std::vector<std::uint32_t> m_newestFirst;
 };
 
 }  // namespace orlemis::search

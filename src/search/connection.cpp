@@ -1,11 +1,14 @@
 #include "connection.h"
 
 #include "catalogue.h"
+#include "cataloguesearch.h"
 #include "connstring.h"
 #include "jetdialect.h"
 #include "maindatatable.h"
 #include "messages.h"
+#include "statementplan.h"
 #include "storefile.h"
+#include "storeindex.h"
 
 #include <sqlite3.h>
 
@@ -70,13 +73,45 @@ Status Connection::open(const QString& connString, const QString&, const QString
     return {};
 }
 
-Result<std::shared_ptr<const ResultRows>> Connection::execute(const QString& jetStatement)
+Result<std::shared_ptr<const ResultRows>> Connection::execute(const QString& jetStatement, Engine engine)
 {
     if (!m_db)
         return Failure{messages::statementRejected(m_databasePath, QStringLiteral("資料庫尚未開啟"))};
-    if (m_lastRows && jetStatement == m_lastStatement)
+    if (m_lastRows && jetStatement == m_lastStatement && engine == m_lastEngine)
         return m_lastRows;
 
+    std::optional<StatementPlan> plan;
+    if (engine != Engine::Sql)
+        plan = planStatement(jetStatement);
+    if (!plan) {
+        Result<std::shared_ptr<const ResultRows>> rows = executeSql(jetStatement);
+        m_lastEngine = engine;
+        return rows;
+    }
+
+    auto rows = std::make_shared<ResultRows>();
+    try {
+        SearchOptions options;
+        std::shared_ptr<const ContentIndex> index;
+        if (engine == Engine::Auto)
+            index = publishedIndex(*m_catalogue);
+        options.index = index.get();
+        const std::vector<std::uint32_t> found = searchCatalogue(*m_catalogue, *plan, options);
+        rows->reserve(found.size());
+        for (std::uint32_t r : found)
+            rows->append(m_catalogue->subject(r).value_or(std::string_view()),
+                         m_catalogue->htm(r).value_or(std::string_view()));
+    } catch (const std::bad_alloc&) {
+        return Failure{messages::statementRejected(m_databasePath, QStringLiteral("記憶體不足"))};
+    }
+    m_lastStatement = jetStatement;
+    m_lastEngine = engine;
+    m_lastRows = rows;
+    return std::shared_ptr<const ResultRows>(std::move(rows));
+}
+
+Result<std::shared_ptr<const ResultRows>> Connection::executeSql(const QString& jetStatement)
+{
     const Result<std::string> sql = translateJetStatement(jetStatement);
     if (!sql)
         return Failure{messages::statementRejected(m_databasePath, sql.error())};

@@ -14,6 +14,11 @@ namespace orlemis::search {
 
 class ResultRows {
 public:
+    void reserve(std::size_t rows)
+    {
+        m_rowStart.reserve(rows);
+        m_htmStart.reserve(rows);
+    }
     // Appends a row; a NULL value is stored as empty text.
     void append(std::string_view subject, std::string_view htm);
 

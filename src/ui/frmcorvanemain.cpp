@@ -11,7 +11,7 @@
 #include "startscreenhost.h"
 #include "twips.h"
 
-#include <search/connection.h>
+#include <search/searchrun.h>
 #include <search/marking.h>
 #include <search/messages.h>
 #include <search/programfolder.h>
@@ -208,31 +208,17 @@ void FrmCorvaneMain::RunQuery()
     SqlText = q.sqlText;
     KeyIndex = q.keyIndex;
 
-    search::Connection connection;
-    search::Status status = connection.open(program::connString(), QString(), QString(), -1);
-    if (!status) {
-        showMessage(status.error(), true);
+    const search::SearchOutcome outcome = search::runSearch(program::connString(), q);
+    if (outcome.kind == search::SearchOutcome::Kind::Failed) {
+        showMessage(outcome.message, true);
         return;
     }
-    search::Recordset recordset;
-    status = recordset.open(SqlText, connection, 3, 3, -1);
-    if (!status) {
-        showMessage(status.error(), true);
-        return;
-    }
-    if (recordset.eof()) {
-        recordset.close();
-        showMessage(search::messages::noResult(q.keywordText));
-        return;
-    }
-    recordset.close();
-    status = recordset.open(SqlText, connection, -1, -1, -1);
-    if (!status) {
-        showMessage(status.error(), true);
+    if (outcome.kind == search::SearchOutcome::Kind::NoResult) {
+        showMessage(outcome.message);
         return;
     }
 
-    Grd1->bindRows(recordset.rows());
+    Grd1->bindRows(outcome.rows);
     Grd1->setTextArray(0, HeaderTitle);
     Grd1->setTextArray(1, HeaderPath);
     Grd1->setRow(1);
