@@ -4,6 +4,7 @@
 #include <search/programfolder.h>
 #include <search/querybuilder.h>
 #include <search/searchrun.h>
+#include <search/storecache.h>
 
 #include <QDir>
 
@@ -46,6 +47,13 @@ std::optional<CommandLine> parseCommandLine(const QStringList& args, const QStri
     return line;
 }
 
+bool useIndexOption(const CommandLine& line)
+{
+    const bool useIndex = !line.options.contains(QStringLiteral("--no-index"));
+    search::setStoreCacheEnabled(useIndex);
+    return useIndex;
+}
+
 int runStatementCommand(const QStringList& args)
 {
     if (args.size() != 1) {
@@ -59,13 +67,14 @@ int runStatementCommand(const QStringList& args)
 
 int runSearchCommand(const QStringList& args)
 {
-    const std::optional<CommandLine> line = parseCommandLine(args, {}, {});
+    const std::optional<CommandLine> line = parseCommandLine(args, {QStringLiteral("--no-index")}, {});
     if (!line) {
-        printErr(QStringLiteral("用法：orlemis search [--folder DIR] QUERY\n"));
+        printErr(QStringLiteral("用法：orlemis search [--folder DIR] [--no-index] QUERY\n"));
         return ExitUsage;
     }
+    const bool useIndex = useIndexOption(*line);
     const search::BuiltQuery q = search::buildQuery(line->query);
-    const search::SearchOutcome outcome = search::runSearch(search::buildConnString(line->folder), q);
+    const search::SearchOutcome outcome = search::runSearch(search::buildConnString(line->folder), q, useIndex);
     switch (outcome.kind) {
     case search::SearchOutcome::Kind::Rows: {
         QByteArray out;

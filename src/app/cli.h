@@ -1,7 +1,8 @@
 #pragma once
 // The search without a window:
 //   orlemis statement QUERY              mode key, then the statement; runs nothing
-//   orlemis search [--folder DIR] QUERY  one line per row: subject, a tab, htm
+//   orlemis search [--folder DIR] [--no-index] QUERY
+//                                        one line per row: subject, a tab, htm
 // QUERY is the last argument, the query box text as typed (untrimmed); everything between
 // the command word and QUERY are options. Output is UTF-8. Exit status: 0 rows, 1 nothing
 // found (the no-result message on standard error), 2 content store failure, 64 misuse.
@@ -28,6 +29,10 @@ std::optional<CommandLine> parseCommandLine(const QStringList& args, const QStri
 
 void printOut(const QString& text);
 void printErr(const QString& text);
+
+// --no-index: the store is read and scanned, its cache and index left aside. Returns
+// whether the index may be used.
+bool useIndexOption(const CommandLine& line);
 
 int runStatementCommand(const QStringList& args);
 int runSearchCommand(const QStringList& args);

@@ -7,6 +7,7 @@
 //   orlemis show [--folder DIR] [--row N] [--bytes] QUERY
 
 #include "cli.h"
+#include "indexcommand.h"
 #include "showcommand.h"
 
 #ifdef ORLEMIS_WITH_WINDOWS
@@ -26,8 +27,9 @@ namespace {
 
 const char* const Usage = "用法：orlemis [--folder DIR]\n"
                           "      orlemis statement QUERY\n"
-                          "      orlemis search [--folder DIR] QUERY\n"
-                          "      orlemis show [--folder DIR] [--row N] [--bytes] QUERY\n";
+                          "      orlemis search [--folder DIR] [--no-index] QUERY\n"
+                          "      orlemis show [--folder DIR] [--row N] [--bytes] [--no-index] QUERY\n"
+                          "      orlemis index [--folder DIR]\n";
 
 }  // namespace
 
@@ -39,9 +41,11 @@ int main(int argc, char** argv)
 
     const QString command = args.isEmpty() ? QString() : args.first();
     if (command == QLatin1String("statement") || command == QLatin1String("search")
-        || command == QLatin1String("show")) {
+        || command == QLatin1String("show") || command == QLatin1String("index")) {
         QCoreApplication app(argc, argv);
         const QStringList rest = args.mid(1);
+        if (command == QLatin1String("index"))
+            return runIndexCommand(rest);
         if (command == QLatin1String("statement"))
             return runStatementCommand(rest);
         if (command == QLatin1String("search"))

@@ -20,7 +20,7 @@ namespace {
 int usage(QTextStream& err, const QString& why)
 {
     err << why << "\n"
-        << "用法：orlemis show [--folder 資料夾] [--row 列號] [--bytes] 查詢文字\n";
+        << "用法：orlemis show [--folder 資料夾] [--row 列號] [--bytes] [--no-index] 查詢文字\n";
     return 64;
 }
 
@@ -40,7 +40,8 @@ int runShowCommand(const QStringList& args, QIODevice& outDevice, QIODevice& err
     using namespace orlemis::search;
     QTextStream err(&errDevice);
     const std::optional<orlemis::app::CommandLine> line =
-        orlemis::app::parseCommandLine(args, {QStringLiteral("--bytes")}, {QStringLiteral("--row")});
+        orlemis::app::parseCommandLine(args, {QStringLiteral("--bytes"), QStringLiteral("--no-index")},
+                                       {QStringLiteral("--row")});
     if (!line)
         return usage(err, QStringLiteral("參數不正確。"));
     const QString& folder = line->folder;
@@ -55,7 +56,7 @@ int runShowCommand(const QStringList& args, QIODevice& outDevice, QIODevice& err
     }
 
     const BuiltQuery built = buildQuery(query);
-    const SearchOutcome outcome = runSearch(buildConnString(folder), built);
+    const SearchOutcome outcome = runSearch(buildConnString(folder), built, orlemis::app::useIndexOption(*line));
     if (outcome.kind == SearchOutcome::Kind::NoResult) {
         err << outcome.message << "\n";
         return 1;

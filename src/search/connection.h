@@ -51,7 +51,13 @@ public:
     enum class Engine { Auto, Scan, Sql };
 
     // Runs one statement in the Jet dialect and returns every row it yields.
-    Result<std::shared_ptr<const ResultRows>> execute(const QString& jetStatement, Engine engine = Engine::Auto);
+    Result<std::shared_ptr<const ResultRows>> execute(const QString& jetStatement, Engine engine);
+    Result<std::shared_ptr<const ResultRows>> execute(const QString& jetStatement)
+    {
+        return execute(jetStatement, m_engine);
+    }
+    // The engine of execute() without one, and so of every recordset on this connection.
+    void setEngine(Engine engine) { m_engine = engine; }
 
 private:
     sqlite3* m_db = nullptr;
@@ -61,6 +67,7 @@ private:
     // over the same unchanged rows reuses them instead of running it again.
     QString m_lastStatement;
     Engine m_lastEngine = Engine::Auto;
+    Engine m_engine = Engine::Auto;
     std::shared_ptr<const ResultRows> m_lastRows;
 
     Result<std::shared_ptr<const ResultRows>> executeSql(const QString& jetStatement);

@@ -192,10 +192,10 @@ std::shared_ptr<const ContentIndex> ContentIndex::build(const Catalogue& catalog
 {
     blockBytes = std::max<std::size_t>(blockBytes, 1);
     std::shared_ptr<ContentIndex> index(new ContentIndex);
-    index->m_recordBytes.resize(catalogue.size());
+    index->m_ownRecordBytes.resize(catalogue.size());
     for (std::size_t r = 0; r < catalogue.size(); ++r) {
         if (const Catalogue::Value v = catalogue.content(r)) {
-            index->m_recordBytes[r] = std::uint32_t(v->size());
+            index->m_ownRecordBytes[r] = std::uint32_t(v->size());
             index->m_contentBytes += v->size();
         }
     }
@@ -213,7 +213,7 @@ std::shared_ptr<const ContentIndex> ContentIndex::build(const Catalogue& catalog
                 ++total;
             }
         },
-        &index->m_blockRecord);
+        &index->m_ownBlockRecord);
     if (!counted)
         return nullptr;
 
@@ -227,34 +227,44 @@ std::shared_ptr<const ContentIndex> ContentIndex::build(const Catalogue& catalog
     std::sort(ordered.begin(), ordered.end(), [](const KeyTable::Slot* a, const KeyTable::Slot* b) {
         return a->key < b->key;
     });
-    index->m_keys.reserve(ordered.size());
-    index->m_offsets.reserve(ordered.size() + 1);
+    index->m_ownKeys.reserve(ordered.size());
+    index->m_ownOffsets.reserve(ordered.size() + 1);
     std::uint64_t offset = 0;
     for (KeyTable::Slot* s : ordered) {
-        index->m_keys.push_back(s->key);
-        index->m_offsets.push_back(offset);
+        index->m_ownKeys.push_back(s->key);
+        index->m_ownOffsets.push_back(offset);
         offset += s->value;
-        s->value = index->m_offsets.back();  // now the cursor where the next block goes
+        s->value = index->m_ownOffsets.back();  // now the cursor where the next block goes
         s->lastBlock = std::numeric_limits<std::uint32_t>::max();
     }
-    index->m_offsets.push_back(offset);
+    index->m_ownOffsets.push_back(offset);
     std::vector<KeyTable::Slot*>().swap(ordered);
 
     // Second pass: the lists themselves, in block order.
-    index->m_postings.resize(total);
+    index->m_ownPostings.resize(total);
     const bool filled = forEachKey(
         catalogue, blockBytes, cancel,
         [&](std::uint32_t block, std::uint64_t key) {
             KeyTable::Slot& s = table.find(key);
             if (s.lastBlock != block) {
                 s.lastBlock = block;
-                index->m_postings[s.value++] = block;
+                index->m_ownPostings[s.value++] = block;
             }
         },
         nullptr);
     if (!filled)
         return nullptr;
+    index->useOwnParts();
     return index;
+}
+
+void ContentIndex::useOwnParts()
+{
+    m_keys = m_ownKeys;
+    m_offsets = m_ownOffsets;
+    m_postings = m_ownPostings;
+    m_blockRecord = m_ownBlockRecord;
+    m_recordBytes = m_ownRecordBytes;
 }
 
 std::size_t ContentIndex::bytes() const

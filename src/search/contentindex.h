@@ -22,6 +22,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -65,12 +66,23 @@ private:
     // Candidates for a literal run of folded characters.
     Lookup lookupRun(const std::vector<char32_t>& run) const;
 
-    std::vector<std::uint64_t> m_keys;        // ascending
-    std::vector<std::uint64_t> m_offsets;     // m_keys.size() + 1 starts into m_postings
-    std::vector<std::uint32_t> m_postings;    // block numbers, ascending per key
-    std::vector<std::uint32_t> m_blockRecord;  // the record of each block
-    std::vector<std::uint32_t> m_recordBytes;  // content bytes of each record (0 for NULL)
+    // The parts: held here after a build, or in a mapped cache file kept by m_keepAlive.
+    std::span<const std::uint64_t> m_keys;        // ascending
+    std::span<const std::uint64_t> m_offsets;     // m_keys.size() + 1 starts into m_postings
+    std::span<const std::uint32_t> m_postings;    // block numbers, ascending per key
+    std::span<const std::uint32_t> m_blockRecord;  // the record of each block, ascending
+    std::span<const std::uint32_t> m_recordBytes;  // content bytes of each record (0 for NULL)
     std::uint64_t m_contentBytes = 0;
+
+    std::vector<std::uint64_t> m_ownKeys;
+    std::vector<std::uint64_t> m_ownOffsets;
+    std::vector<std::uint32_t> m_ownPostings;
+    std::vector<std::uint32_t> m_ownBlockRecord;
+    std::vector<std::uint32_t> m_ownRecordBytes;
+    std::shared_ptr<const void> m_keepAlive;
+    void useOwnParts();
+
+    friend class StoreCacheAccess;
 };
 
 }  // namespace orlemis::search

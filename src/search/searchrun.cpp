@@ -5,10 +5,11 @@
 
 namespace orlemis::search {
 
-SearchOutcome runSearch(const QString& connString, const BuiltQuery& query)
+SearchOutcome runSearch(const QString& connString, const BuiltQuery& query, bool useIndex)
 {
     SearchOutcome outcome;
     Connection connection;
+    connection.setEngine(useIndex ? Connection::Engine::Auto : Connection::Engine::Scan);
     if (Status s = connection.open(connString, QString(), QString(), -1); !s) {
         outcome.message = s.error();
         return outcome;

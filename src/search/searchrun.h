@@ -19,6 +19,8 @@ struct SearchOutcome {
 };
 
 // Connection, first open, end-of-file test, close, second open: the steps of a search.
-SearchOutcome runSearch(const QString& connString, const BuiltQuery& query);
+// The window and the command line both search through here. Without `useIndex` the
+// statement is answered by a scan (the store's index and cache left aside).
+SearchOutcome runSearch(const QString& connString, const BuiltQuery& query, bool useIndex = true);
 
 }  // namespace orlemis::search

@@ -1,5 +1,8 @@
 #include "storefile.h"
 
+#include "storecache.h"
+#include "storeindex.h"
+
 #include "accessreader.h"
 #include "messages.h"
 
@@ -188,6 +191,15 @@ Result<std::shared_ptr<const Catalogue>> loadCatalogue(const QString& path)
         if (it->stamp == before && before.size >= 0)
             return it->catalogue;
         cache().erase(it);  // changed or gone: let its memory go before reading again
+    }
+    // A fresh store cache holds the same rows, and the index with them.
+    if (storeCacheEnabled()) {
+        if (std::optional<CachedStore> cached = openStoreCache(path)) {
+            publishIndex(cached->catalogue, cached->index);
+            if (stampOf(path) == before)
+                cache().insert(key, {before, cached->catalogue});
+            return cached->catalogue;
+        }
     }
     Result<std::shared_ptr<Catalogue>> read = readCatalogue(path);
     if (!read)

@@ -1,5 +1,9 @@
 #include "storeindex.h"
 
+#include "connstring.h"
+#include "storecache.h"
+#include "storefile.h"
+
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -72,7 +76,7 @@ IndexBuild::~IndexBuild()
 }
 
 std::unique_ptr<IndexBuild> startIndexBuild(std::shared_ptr<const Catalogue> catalogue,
-                                            std::function<void(bool ok)> onDone)
+                                            std::function<void(bool ok)> onDone, const QString& databasePath)
 {
     {
         std::lock_guard lock(registryMutex);
@@ -87,7 +91,7 @@ std::unique_ptr<IndexBuild> startIndexBuild(std::shared_ptr<const Catalogue> cat
     }
     auto build = std::make_unique<IndexBuild>();
     const std::atomic<bool>* cancel = &build->m_cancel;
-    auto work = [catalogue, cancel, onDone = std::move(onDone)]() {
+    auto work = [catalogue, cancel, onDone = std::move(onDone), databasePath]() {
         // Below the window's thread: the build only uses time the user does not need.
         setpriority(PRIO_PROCESS, id_t(syscall(SYS_gettid)), 10);
         std::shared_ptr<const ContentIndex> index;
@@ -108,6 +112,14 @@ std::unique_ptr<IndexBuild> startIndexBuild(std::shared_ptr<const Catalogue> cat
         }
         if (onDone)
             onDone(index != nullptr);
+        // The next process opens the store from the cache. A cache that cannot be written
+        // costs only that.
+        if (index && !databasePath.isEmpty() && storeCacheEnabled() && !cancel->load()) {
+            try {
+                writeStoreCache(databasePath, *catalogue, *index);
+            } catch (const std::bad_alloc&) {
+            }
+        }
     };
     try {
         build->m_thread = std::thread(std::move(work));
@@ -118,6 +130,17 @@ std::unique_ptr<IndexBuild> startIndexBuild(std::shared_ptr<const Catalogue> cat
         return nullptr;
     }
     return build;
+}
+
+std::unique_ptr<IndexBuild> startStoreIndexBuild(const QString& connString, std::function<void(bool ok)> onDone)
+{
+    const Result<QString> path = connStringDatabasePath(connString);
+    if (!path)
+        return nullptr;
+    Result<std::shared_ptr<const Catalogue>> catalogue = loadCatalogue(path.value());
+    if (!catalogue)
+        return nullptr;
+    return startIndexBuild(std::move(catalogue).value(), std::move(onDone), path.value());
 }
 
 }  // namespace orlemis::search

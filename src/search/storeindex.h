@@ -15,6 +15,8 @@
 #include "contentindex.h"
 
 #include <atomic>
+#include <QString>
+
 #include <functional>
 #include <memory>
 #include <thread>
@@ -34,15 +36,22 @@ public:
     IndexBuild& operator=(const IndexBuild&) = delete;
 
 private:
-    friend std::unique_ptr<IndexBuild> startIndexBuild(std::shared_ptr<const Catalogue>, std::function<void(bool)>);
+    friend std::unique_ptr<IndexBuild> startIndexBuild(std::shared_ptr<const Catalogue>, std::function<void(bool)>,
+                                                       const QString&);
     std::atomic<bool> m_cancel{false};
     std::thread m_thread;
 };
 
 // Starts building the catalogue's index, unless it is published or being built already
-// (then nullptr).
+// (then nullptr). With `databasePath`, the store cache is written once the index is
+// published (when the cache is enabled).
 std::unique_ptr<IndexBuild> startIndexBuild(std::shared_ptr<const Catalogue> catalogue,
-                                            std::function<void(bool ok)> onDone = {});
+                                            std::function<void(bool ok)> onDone = {},
+                                            const QString& databasePath = {});
+
+// startIndexBuild for the store that `connString` names, its rows loaded now or reused.
+// nullptr when the store cannot be read, or the index is there or being built already.
+std::unique_ptr<IndexBuild> startStoreIndexBuild(const QString& connString, std::function<void(bool ok)> onDone = {});
 
 // Whether a build for this catalogue is running.
 bool indexBuildRunning(const Catalogue& catalogue);

@@ -12,6 +12,7 @@
 #include "twips.h"
 
 #include <search/searchrun.h>
+#include <search/storeindex.h>
 #include <search/marking.h>
 #include <search/messages.h>
 #include <search/programfolder.h>
@@ -28,6 +29,7 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QPrinter>
+#include <QPointer>
 #include <QPrinterInfo>
 #include <QPushButton>
 #include <QScrollBar>
@@ -140,6 +142,7 @@ FrmCorvaneMain::FrmCorvaneMain(StartScreenHost* startScreen, QWidget* parent)
 
 FrmCorvaneMain::~FrmCorvaneMain()
 {
+    m_indexBuild.reset();  // stops a build still running and waits for it
     qApp->removeEventFilter(this);
     unloadStep();
 }
@@ -171,6 +174,29 @@ void FrmCorvaneMain::load()
     LblDesc->navigateTo(search::programPath(folder, QStringLiteral("\\Help.htm")));
 
     RunQuery();
+    startIndexBuild();
+}
+
+void FrmCorvaneMain::startIndexBuild()
+{
+    if (!m_indexNote) {
+        m_indexNote = new QLabel(search::messages::indexBuilding(), this);
+        m_indexNote->setObjectName(QStringLiteral("IndexNote"));
+        m_indexNote->setGeometry(twipsRect(240, 8360, 3375, 300));
+        m_indexNote->hide();
+    }
+    QPointer<FrmCorvaneMain> self(this);
+    m_indexBuild = search::startStoreIndexBuild(program::connString(), [self](bool) {
+        // On the build's thread: the window hears of it through its event queue.
+        QMetaObject::invokeMethod(
+            self.data(),
+            [self] {
+                if (self && self->m_indexNote)
+                    self->m_indexNote->hide();
+            },
+            Qt::QueuedConnection);
+    });
+    m_indexNote->setVisible(m_indexBuild != nullptr);
 }
 
 void FrmCorvaneMain::showMessage(const QString& text, bool isError)

@@ -8,8 +8,14 @@
 #include <QPixmap>
 #include <QWidget>
 
+#include <memory>
+
 class QComboBox;
 class QLabel;
+
+namespace orlemis::search {
+class IndexBuild;
+}
 
 namespace orlemis::ui {
 
@@ -87,6 +93,12 @@ private:
     QPixmap m_background;
     bool m_keyPreview = false;
     bool m_outerSizeFixed = false;
+
+    // The store's index, built in the background after the first search; searches scan
+    // until it is ready. The note (object name "IndexNote") shows while it is built.
+    void startIndexBuild();
+    std::unique_ptr<search::IndexBuild> m_indexBuild;
+    QLabel* m_indexNote = nullptr;
 };
 
 }  // namespace orlemis::ui
