@@ -6,29 +6,6 @@
 
 namespace orlemis::search {
 
-bool LikeToken::matches(char32_t folded) const
-{
-    switch (kind) {
-    case Kind::AnyOne:
-        return true;
-    case Kind::Char:
-        return folded == ch;
-    case Kind::Class: {
-        bool in = false;
-        for (const auto& [lo, hi] : ranges) {
-            if (folded >= lo && folded <= hi) {
-                in = true;
-                break;
-            }
-        }
-        return in != negated;
-    }
-    case Kind::AnyRun:
-        break;
-    }
-    return false;
-}
-
 namespace {
 
 // The class between cps[open] "[" and cps[close] "]", or nothing for "[]".
@@ -137,6 +114,14 @@ JetPattern::JetPattern(std::string_view pattern, std::size_t* steps)
     , m_requiredRun(findSegmentRuns(m_tokens, m_segments))
     , m_classAlternatives(classAlternativesOf(m_tokens))
 {
+}
+
+bool JetPattern::searchesRequiredRunFirst() const
+{
+    if (!m_requiredRun || m_segments.size() < 3 || m_segments.front().length() != 0 || !m_segments[1].run)
+        return false;
+    const LikeRun& first = *m_segments[1].run;
+    return first.bytes == m_requiredRun->bytes && first.foldAscii == m_requiredRun->foldAscii;
 }
 
 }  // namespace orlemis::search

@@ -37,6 +37,29 @@ struct LikeToken {
     bool matches(char32_t folded) const;
 };
 
+inline bool LikeToken::matches(char32_t folded) const
+{
+    switch (kind) {
+    case Kind::AnyOne:
+        return true;
+    case Kind::Char:
+        return folded == ch;
+    case Kind::Class: {
+        bool in = false;
+        for (const auto& [lo, hi] : ranges) {
+            if (folded >= lo && folded <= hi) {
+                in = true;
+                break;
+            }
+        }
+        return in != negated;
+    }
+    case Kind::AnyRun:
+        break;
+    }
+    return false;
+}
+
 // A run of characters that every text matching some tokens holds as they are, in UTF-8:
 // characters compared exactly, and ASCII letters (given in lower case, foldAscii set)
 // which match either case.
@@ -82,6 +105,10 @@ public:
     // the long s U+017F also folds to it). Empty when the pattern has no such run.
     using Run = LikeRun;
     const std::optional<Run>& requiredRun() const { return m_requiredRun; }
+    // True when matching begins with a byte search for the required run from the text's
+    // start (the pattern opens with % and the segment after it holds that run): a search
+    // for the run before matching would only do that work twice.
+    bool searchesRequiredRunFirst() const;
 
     // For a pattern of the form %[...]% whose class is a few characters compared exactly
     // (not negated, no letters compared without regard to case): the UTF-8 bytes of each.

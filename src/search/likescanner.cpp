@@ -18,6 +18,7 @@ LikeScanner::LikeScanner(std::string_view pattern)
         m_kind = Kind::Filtered;
         m_needle = run->bytes;
         m_foldAscii = run->foldAscii;
+        m_searchFirst = !m_pattern.searchesRequiredRunFirst();
     } else if (const auto& alternatives = m_pattern.classAlternatives()) {
         m_kind = Kind::OneOf;
         m_alternatives = *alternatives;
@@ -38,7 +39,7 @@ bool LikeScanner::matches(std::string_view text) const
         return findBytes(text, m_needle) != npos;
     case Kind::Filtered:
         // Most texts lack the run: one byte search turns them away.
-        return findBytes(text, m_needle, m_foldAscii) != npos && m_pattern.matches(text);
+        return (!m_searchFirst || findBytes(text, m_needle, m_foldAscii) != npos) && m_pattern.matches(text);
     case Kind::OneOf:
         for (const std::string& alternative : m_alternatives) {
             if (findBytes(text, alternative) != npos)
@@ -58,8 +59,8 @@ bool LikeScanner::matches(std::string_view text, std::size_t& steps) const
         steps += text.size();
         return matches(text);
     case Kind::Filtered:
-        steps += text.size();
-        return findBytes(text, m_needle, m_foldAscii) != npos && m_pattern.matches(text, steps);
+        steps += m_searchFirst ? text.size() : 0;
+        return (!m_searchFirst || findBytes(text, m_needle, m_foldAscii) != npos) && m_pattern.matches(text, steps);
     case Kind::OneOf:
         steps += text.size() * m_alternatives.size();
         return matches(text);

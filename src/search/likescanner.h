@@ -9,7 +9,8 @@
 //   filtered  the pattern holds a run of plain characters (or of ASCII letters other than
 //             s, whose lower case ſ U+017F also folds to s) that every match must contain:
 //             a byte search for that run turns away the texts without it, and the
-//             matcher decides on the others;
+//             matcher decides on the others (when the matcher's own first step is that
+//             search, it alone);
 //   one of    %[...]% of a few characters compared exactly: a byte search for each;
 //   general   the matcher alone.
 
@@ -47,6 +48,7 @@ private:
     Kind m_kind = Kind::General;
     std::string m_needle;  // Plain: the literal; Filtered: the run every match contains
     bool m_foldAscii = false;
+    bool m_searchFirst = false;  // Filtered: search for the run before the matcher runs
     std::vector<std::string> m_alternatives;  // OneOf: each character's bytes
 };
 
