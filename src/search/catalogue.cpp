@@ -24,6 +24,7 @@ Catalogue& Catalogue::operator=(Catalogue&& other)
     m_keepAlive = std::move(other.m_keepAlive);
     m_orderOnce = std::move(other.m_orderOnce);
     m_newestFirst = std::move(other.m_newestFirst);
+    m_dateRank = std::move(other.m_dateRank);
     if (m_keepAlive) {
         m_contentView = other.m_contentView;
         m_metaView = other.m_metaView;
@@ -57,7 +58,7 @@ std::shared_ptr<Catalogue> Catalogue::overParts(std::shared_ptr<const void> keep
     c->m_recordData = records;
     c->m_recordCount = count;
     c->m_contentBytes = contentBytes;
-    std::call_once(*c->m_orderOnce, [&] { c->m_newestFirst = std::move(newestFirst); });
+    std::call_once(*c->m_orderOnce, [&] { c->setOrder(std::move(newestFirst)); });
     return c;
 }
 
@@ -114,9 +115,23 @@ const std::vector<std::uint32_t>& Catalogue::newestFirst() const
                 return bool(da);
             return da && *da > *db;
         });
-        m_newestFirst = std::move(order);
+        setOrder(std::move(order));
     });
     return m_newestFirst;
+}
+
+const std::vector<std::uint32_t>& Catalogue::dateRank() const
+{
+    newestFirst();
+    return m_dateRank;
+}
+
+void Catalogue::setOrder(std::vector<std::uint32_t> order) const
+{
+    m_dateRank.assign(order.size(), 0);
+    for (std::size_t i = 0; i < order.size(); ++i)
+        m_dateRank[order[i]] = std::uint32_t(i);
+    m_newestFirst = std::move(order);
 }
 
 void Catalogue::shrink()

@@ -58,6 +58,8 @@ public:
     // NULL dates come last, and records of the same date keep their catalogue order,
     // as the SQL engine's sort leaves them. Worked out at the first call.
     const std::vector<std::uint32_t>& newestFirst() const;
+    // Where each record stands in newestFirst().
+    const std::vector<std::uint32_t>& dateRank() const;
 
     // Where a record's value lies in its buffer. Plain integers only, as the store cache
     // keeps these bytes as they are (and checks every one of them when it reads them).
@@ -101,6 +103,8 @@ private:
     // Behind a pointer so the catalogue stays movable.
     std::unique_ptr<std::once_flag> m_orderOnce = std::make_unique<std::once_flag>();
     mutable std::vector<std::uint32_t> m_newestFirst;
+    mutable std::vector<std::uint32_t> m_dateRank;
+    void setOrder(std::vector<std::uint32_t> order) const;
 };
 
 }  // namespace orlemis::search

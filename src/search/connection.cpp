@@ -53,29 +53,37 @@ Status Connection::open(const QString& connString, const QString&, const QString
     if (!catalogue)
         return Failure{catalogue.error()};
 
+    if (m_db)
+        sqlite3_close(m_db);
+    m_db = nullptr;
+    m_catalogue = std::move(catalogue).value();
+    m_open = true;
+    m_lastStatement.clear();
+    m_lastRows.reset();
+    return {};
+}
+
+Status Connection::openSqlEngine()
+{
+    if (m_db)
+        return {};
     sqlite3* db = nullptr;
     int rc = sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     if (rc == SQLITE_OK)
-        rc = registerMaindataTable(db, catalogue.value());
+        rc = registerMaindataTable(db, m_catalogue);
     if (rc != SQLITE_OK) {
         const QString cause = QString::fromUtf8(db ? sqlite3_errmsg(db) : "out of memory");
         sqlite3_close(db);
         return Failure{messages::statementRejected(m_databasePath, cause)};
     }
     sqlite3_set_authorizer(db, authorize, nullptr);
-
-    if (m_db)
-        sqlite3_close(m_db);
     m_db = db;
-    m_catalogue = std::move(catalogue).value();
-    m_lastStatement.clear();
-    m_lastRows.reset();
     return {};
 }
 
 Result<std::shared_ptr<const ResultRows>> Connection::execute(const QString& jetStatement, Engine engine)
 {
-    if (!m_db)
+    if (!m_open)
         return Failure{messages::statementRejected(m_databasePath, QStringLiteral("資料庫尚未開啟"))};
     if (m_lastRows && jetStatement == m_lastStatement && engine == m_lastEngine)
         return m_lastRows;
@@ -97,7 +105,11 @@ Result<std::shared_ptr<const ResultRows>> Connection::execute(const QString& jet
             index = publishedIndex(*m_catalogue);
         options.index = index.get();
         const std::vector<std::uint32_t> found = searchCatalogue(*m_catalogue, *plan, options);
-        rows->reserve(found.size());
+        std::size_t bytes = 0;
+        for (std::uint32_t r : found)
+            bytes += m_catalogue->subject(r).value_or(std::string_view()).size()
+                     + m_catalogue->htm(r).value_or(std::string_view()).size();
+        rows->reserve(found.size(), bytes);
         for (std::uint32_t r : found)
             rows->append(m_catalogue->subject(r).value_or(std::string_view()),
                          m_catalogue->htm(r).value_or(std::string_view()));
@@ -112,6 +124,8 @@ Result<std::shared_ptr<const ResultRows>> Connection::execute(const QString& jet
 
 Result<std::shared_ptr<const ResultRows>> Connection::executeSql(const QString& jetStatement)
 {
+    if (Status s = openSqlEngine(); !s)
+        return Failure{s.error()};
     const Result<std::string> sql = translateJetStatement(jetStatement);
     if (!sql)
         return Failure{messages::statementRejected(m_databasePath, sql.error())};

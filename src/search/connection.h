@@ -39,7 +39,7 @@ public:
     // rows. User name, password and options are accepted and ignored, as the store has none.
     Status open(const QString& connString, const QString& user = {}, const QString& password = {},
                 int options = -1);
-    bool isOpen() const { return m_db != nullptr; }
+    bool isOpen() const { return m_open; }
 
     // The database file in use (for messages).
     const QString& databasePath() const { return m_databasePath; }
@@ -60,7 +60,11 @@ public:
     void setEngine(Engine engine) { m_engine = engine; }
 
 private:
+    // The SQL engine over the catalogue, made at the first statement that needs it: the
+    // query builder's statements never do.
+    Status openSqlEngine();
     sqlite3* m_db = nullptr;
+    bool m_open = false;
     QString m_databasePath;
     std::shared_ptr<const Catalogue> m_catalogue;
     // The rows of the statement run last: reopening a recordset with the same statement

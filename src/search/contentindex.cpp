@@ -304,7 +304,12 @@ ContentIndex::Lookup ContentIndex::lookupRun(const std::vector<char32_t>& run) c
     Lookup out;
     if (run.empty())
         return out;
+    // A run whose rarest key is in more than a quarter of the blocks is not worth looking
+    // up: the candidates would be scanned anyway.
+    auto common = [this](std::uint64_t key) { return postingCount(key) * 4 > m_blockRecord.size(); };
     if (run.size() == 1) {
+        if (common(charKey(run[0])))
+            return out;
         out.kind = Lookup::Kind::Candidates;
         out.records = recordsOf(charKey(run[0]));
         return out;
@@ -316,6 +321,8 @@ ContentIndex::Lookup ContentIndex::lookupRun(const std::vector<char32_t>& run) c
     keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
     std::sort(keys.begin(), keys.end(),
               [this](std::uint64_t a, std::uint64_t b) { return postingCount(a) < postingCount(b); });
+    if (common(keys.front()))
+        return out;
     out.kind = Lookup::Kind::Candidates;
     out.records = recordsOf(keys.front());
     for (std::size_t i = 1; i < keys.size() && !out.records.empty(); ++i)

@@ -14,10 +14,11 @@ namespace orlemis::search {
 
 class ResultRows {
 public:
-    void reserve(std::size_t rows)
+    void reserve(std::size_t rows, std::size_t textBytes = 0)
     {
         m_rowStart.reserve(rows);
         m_htmStart.reserve(rows);
+        m_text.reserve(textBytes);
     }
     // Appends a row; a NULL value is stored as empty text.
     void append(std::string_view subject, std::string_view htm);
