@@ -182,7 +182,12 @@ void FrmCorvaneMain::startIndexBuild()
     if (!m_indexNote) {
         m_indexNote = new QLabel(search::messages::indexBuilding(), this);
         m_indexNote->setObjectName(QStringLiteral("IndexNote"));
-        m_indexNote->setGeometry(twipsRect(240, 8360, 3375, 300));
+        m_indexNote->setToolTip(search::messages::indexBuildingTip());
+        m_indexNote->setGeometry(twipsRect(240, 8340, 1800, 255));
+        QFont small = m_indexNote->font();
+        small.setPixelSize(twipsToPixels(180));
+        m_indexNote->setFont(small);
+        m_indexNote->setAutoFillBackground(true);
         m_indexNote->hide();
     }
     QPointer<FrmCorvaneMain> self(this);
