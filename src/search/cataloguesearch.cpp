@@ -18,7 +18,9 @@ int threadCount(const SearchOptions& options)
 {
     if (options.threads > 0)
         return options.threads;
-    return int(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
+    // Asked once: the answer comes from a file of the system, read on every call.
+    static const int machine = int(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
+    return machine;
 }
 
 // Patterns tested in one pass over the content: each while a group of records is in cache.
@@ -222,6 +224,18 @@ std::vector<std::uint32_t> searchCatalogue(const Catalogue& catalogue, const Sta
 {
     const std::size_t records = catalogue.size();
     const bool all = plan.match == StatementPlan::Match::All;
+
+    if (plan.patterns.empty()) {
+        // Every record (NULL content too) or none.
+        if (!all)
+            return {};
+        if (plan.newestFirst)
+            return catalogue.newestFirst();
+        std::vector<std::uint32_t> every(records);
+        for (std::size_t r = 0; r < records; ++r)
+            every[r] = std::uint32_t(r);
+        return every;
+    }
 
     // Each pattern once, in the order the statement gives them.
     std::vector<std::string_view> patterns;

@@ -13,6 +13,9 @@
 //   searchCatalogue (here)            combines the patterns' answers record by record,
 //                                     then lays the records out in the plan's order;
 //   ResultRows     (resultrows.h)     the rows handed to the grid or printed.
+// Where the index comes from: storeindex.h builds it in the background and publishes it
+// for a loaded catalogue; storecache.h keeps catalogue and index in one file per store,
+// so a later process maps both instead of reading the store and building the index.
 // The virtual table of maindatatable.h only serves rows to the SQL engine, which answers
 // every statement that has no plan and is the reference the search is tested against.
 

@@ -97,22 +97,14 @@ Result<std::shared_ptr<const ResultRows>> Connection::execute(const QString& jet
         return rows;
     }
 
-    auto rows = std::make_shared<ResultRows>();
+    std::shared_ptr<ResultRows> rows;
     try {
         SearchOptions options;
         std::shared_ptr<const ContentIndex> index;
         if (engine == Engine::Auto)
             index = publishedIndex(*m_catalogue);
         options.index = index.get();
-        const std::vector<std::uint32_t> found = searchCatalogue(*m_catalogue, *plan, options);
-        std::size_t bytes = 0;
-        for (std::uint32_t r : found)
-            bytes += m_catalogue->subject(r).value_or(std::string_view()).size()
-                     + m_catalogue->htm(r).value_or(std::string_view()).size();
-        rows->reserve(found.size(), bytes);
-        for (std::uint32_t r : found)
-            rows->append(m_catalogue->subject(r).value_or(std::string_view()),
-                         m_catalogue->htm(r).value_or(std::string_view()));
+        rows = std::make_shared<ResultRows>(m_catalogue, searchCatalogue(*m_catalogue, *plan, options));
     } catch (const std::bad_alloc&) {
         return Failure{messages::statementRejected(m_databasePath, QStringLiteral("記憶體不足"))};
     }

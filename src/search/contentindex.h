@@ -8,13 +8,15 @@
 // holds a pair exactly when one of its blocks lists it.
 //
 //   %參%, %人參%      exact: the records listed under 參 / 人參, no text read
-//   %[參蔘]%          exact: the records listed under either character
-//   %人參湯%, %人[參蔘]% candidates: records listed under every pair of a literal run
-//                     (人參, 參湯); the caller tests only those
+//   %[參蔘]%, %人[參蔘]% exact: the records listed under 參 or 蔘 / 人參 or 人蔘
+//   %人參湯%          candidates: the records listed under every pair (人參, 參湯);
+//                     the caller tests only those (likewise %人[參蔘]湯%)
+//   %山_水%           candidates from the longest run every match holds (山)
 //   %%                every record with content
 //   %_%, %[!a]%       no literal to look up: the caller scans
-// A lookup whose candidates hold more than a quarter of the content bytes also asks for a
-// scan, which then costs little more than testing the candidates one by one.
+// A lookup whose candidates hold more than a quarter of the content bytes, or whose rarest
+// key is in more than a quarter of the blocks, also asks for a scan, which then costs
+// little more than testing the candidates one by one.
 
 #include "catalogue.h"
 #include "likescanner.h"
