@@ -15,6 +15,8 @@
 #include <limits>
 #include <new>
 #include <span>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 namespace orlemis::search {
@@ -268,7 +270,8 @@ std::optional<CachedStore> openStoreCache(const QString& databasePath)
     auto mapping = std::make_shared<Mapping>();
     if (::fstat(fd, &st) == 0 && std::uint64_t(st.st_size) >= sizeof(Header)) {
         mapping->size = std::size_t(st.st_size);
-        mapping->data = mmap(nullptr, mapping->size, PROT_READ, MAP_PRIVATE, fd, 0);
+        // Every page is read by the checks below: have them all mapped at once.
+        mapping->data = mmap(nullptr, mapping->size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
     }
     ::close(fd);
     if (mapping->data == MAP_FAILED)
@@ -300,9 +303,19 @@ std::optional<CachedStore> openStoreCache(const QString& databasePath)
             return std::nullopt;
         at = off + bytes;
     }
-    if (h.bodyChecksum != checksum(base + sizeof(Header), size - sizeof(Header)))
-        return std::nullopt;
-    if (!bodyIsSound(base, h))
+    // The checksum and the checks of the body's structure read the whole file; they run
+    // side by side.
+    bool sound = false;
+    std::thread structure;
+    try {
+        structure = std::thread([&] { sound = bodyIsSound(base, h); });
+    } catch (const std::system_error&) {
+        sound = bodyIsSound(base, h);
+    }
+    const bool intact = h.bodyChecksum == checksum(base + sizeof(Header), size - sizeof(Header));
+    if (structure.joinable())
+        structure.join();
+    if (!intact || !sound)
         return std::nullopt;
 
     const auto records = sectionSpan<Catalogue::Record>(base, h, Records);
