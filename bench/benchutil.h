@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <fstream>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace orlemis::bench {
@@ -52,5 +54,22 @@ inline std::optional<int> takeRounds(QStringList& args, int fallback)
     args.remove(i, 2);
     return rounds;
 }
+
+// The process's resident memory now (VmRSS) and its peak since the last reset (VmHWM), in
+// KiB; -1 where /proc does not tell.
+inline long procStatusKb(const char* field)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    const std::string prefix = std::string(field) + ":";
+    while (std::getline(status, line)) {
+        if (line.rfind(prefix, 0) == 0)
+            return std::stol(line.substr(prefix.size()));
+    }
+    return -1;
+}
+inline long residentKb() { return procStatusKb("VmRSS"); }
+inline long peakKb() { return procStatusKb("VmHWM"); }
+inline void resetPeakKb() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
 }  // namespace orlemis::bench

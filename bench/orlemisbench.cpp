@@ -3,15 +3,17 @@
 // Times, for every query of the file (query box texts, one a line; blank lines and lines
 // starting with "#" are skipped), over N rounds with the methods interleaved in one process:
 //   a  our search as the program runs it: query text -> rows ready for the grid
-//      (runSearch: connection, statement, rows), the store's rows already loaded;
+//      (runSearch: connection, statement, rows), the store's rows and index loaded;
+//   s  the same without the index (--no-index): the scan;
 //   b  the same translated statement on stock SQLite, its built-in like, over the store's
 //      own database file (a store in our SQLite format), pages cached by the system after
 //      the first round; this is what running SQLite over jst.mdb directly costs;
 //   m  the same on stock SQLite over a plain table in memory holding the same rows;
 //   c  one pass over all content bytes: memchr for a byte that does not occur (the floor).
-// and prints the medians, a/b, a/c, the row counts of a and b, and geometric means. Also
-// the first open of the store, the listing of every record, and the record view of the
-// largest document (and of a 1 MB one) against reading and writing its bytes.
+// and prints the medians, a/s, a/b, a/c, s/c, the row counts of a and b, and geometric means.
+// Also the first open of the store, the index build (time, peak memory, cache size), the
+// open from the cache, the listing of every record, and the record view of the largest
+// document (and of a 1 MB one) against reading and writing its bytes.
 
 #include "recordview.h"
 
@@ -20,6 +22,9 @@
 #include <search/catalogue.h>
 #include <search/connection.h>
 #include <search/connstring.h>
+#include <search/contentindex.h>
+#include <search/storecache.h>
+#include <search/storeindex.h>
 #include <search/jetdialect.h>
 #include <search/likefold.h>
 #include <search/utf8.h>
@@ -167,9 +172,11 @@ struct Query {
     search::BuiltQuery built;
     std::string sql;
     bool comparable = true;
-    std::vector<double> a, b, m, c;
+    std::vector<double> a, s, b, m, c;
     std::size_t rowsA = 0, rowsB = 0;
-    bool same = true;  // identical rows, in the same order
+    bool same = true;      // identical rows, in the same order (a and b)
+    bool sameScan = true;  // a and s
+    bool plain = true;     // keywords without pattern characters
 };
 
 }  // namespace
@@ -204,10 +211,14 @@ int main(int argc, char** argv)
             fail(QStringLiteral("cannot translate the statement of ") + line + QStringLiteral(": ") + sql.error());
         q.sql = sql.value();
         q.comparable = likesAgree(q.built.keywords);
+        for (const QString& k : q.built.keywords)
+            if (k.contains(QLatin1Char('%')) || k.contains(QLatin1Char('_')) || k.contains(QLatin1Char('[')))
+                q.plain = false;
         queries.push_back(std::move(q));
     }
 
-    // First open: the store's rows read from the file.
+    // First open: the store's rows read from the file (its cache left aside).
+    search::setStoreCacheEnabled(false);
     search::clearCatalogueCache();
     auto t0 = Clock::now();
     search::Connection first;
@@ -226,6 +237,45 @@ int main(int argc, char** argv)
             .arg(fmt(cat->textBytes() / 1e6))
             .arg(fmt(double(cat->textBytes()) / double(std::max<std::size_t>(1, cat->contentBytes())), 3)));
     out(QStringLiteral("first open (read the file into memory): %1 ms").arg(fmt(firstOpenMs, 1)));
+
+    // The index: built once, published for the searches, and written to the cache.
+    {
+        const long rssBefore = bench::residentKb();
+        bench::resetPeakKb();
+        t0 = Clock::now();
+        std::shared_ptr<const search::ContentIndex> index = search::ContentIndex::build(*cat);
+        const double buildMs = msSince(t0);
+        const long peak = bench::peakKb() - rssBefore;
+        search::publishIndex(cat, index);
+        t0 = Clock::now();
+        const auto written = search::writeStoreCache(first.databasePath(), *cat, *index);
+        const double writeMs = msSince(t0);
+        if (!written)
+            fail(written.error());
+        const double content = double(std::max<std::size_t>(1, cat->contentBytes()));
+        out(QStringLiteral("index build: %1 ms (%2 x first open), peak memory +%3 MB (%4 x content); index %5 MB "
+                           "(%6 x content); cache file written in %7 ms: %8 MB (%9 x content)")
+                .arg(fmt(buildMs, 1))
+                .arg(fmt(buildMs / firstOpenMs, 2))
+                .arg(fmt(peak / 1024.0, 1))
+                .arg(fmt(peak * 1024.0 / content, 2))
+                .arg(fmt(index->bytes() / 1e6, 1))
+                .arg(fmt(double(index->bytes()) / content, 2))
+                .arg(fmt(writeMs, 1))
+                .arg(fmt(QFileInfo(written.value()).size() / 1e6, 1))
+                .arg(fmt(double(QFileInfo(written.value()).size()) / content, 2)));
+        std::vector<double> opens;
+        for (int r = 0; r < 5; ++r) {
+            t0 = Clock::now();
+            const std::optional<search::CachedStore> cached = search::openStoreCache(first.databasePath());
+            opens.push_back(msSince(t0));
+            if (!cached)
+                fail(QStringLiteral("the cache just written does not open"));
+        }
+        out(QStringLiteral("open from the cache (map and check): %1 ms (%2 x first open)")
+                .arg(fmt(median(opens), 1))
+                .arg(fmt(median(opens) / firstOpenMs, 3)));
+    }
 
     t0 = Clock::now();
     StockDb memoryStock(*cat);
@@ -281,6 +331,17 @@ int main(int argc, char** argv)
         if (rows)
             *rows = rowList(o.rows.get());
     };
+    auto runS = [&](Query& q, bool keep, RowList* rows) {
+        const auto start = Clock::now();
+        const search::SearchOutcome o = search::runSearch(connString, q.built, false);
+        const double ms = msSince(start);
+        if (o.kind == search::SearchOutcome::Kind::Failed)
+            fail(QStringLiteral("search failed: ") + o.message);
+        if (keep)
+            q.s.push_back(ms);
+        if (rows)
+            *rows = rowList(o.rows.get());
+    };
     auto runB = [&](Query& q, bool keep, RowList* rows) {
         const auto start = Clock::now();
         const auto r = stock.run(q.sql);
@@ -305,10 +366,12 @@ int main(int argc, char** argv)
                  all.push_back(&x);
              return all;
          }()) {
-        RowList ra, rb;
+        RowList ra, rs, rb;
         runA(*q, false, &ra);
+        runS(*q, false, &rs);
         runB(*q, false, &rb);
         q->same = ra == rb;
+        q->sameScan = ra == rs;
     }
     for (int r = 0; r < rounds; ++r) {
         for (std::size_t i = 0; i < queries.size(); ++i) {
@@ -317,6 +380,7 @@ int main(int argc, char** argv)
             switch ((r + i) % 3) {
             case 0:
                 runA(q, true, nullptr);
+                runS(q, true, nullptr);
                 runB(q, true, nullptr);
                 runM(q);
                 q.c.push_back(floorPass());
@@ -326,9 +390,11 @@ int main(int argc, char** argv)
                 runM(q);
                 q.c.push_back(floorPass());
                 runA(q, true, nullptr);
+                runS(q, true, nullptr);
                 break;
             default:
                 q.c.push_back(floorPass());
+                runS(q, true, nullptr);
                 runA(q, true, nullptr);
                 runM(q);
                 runB(q, true, nullptr);
@@ -341,66 +407,90 @@ int main(int argc, char** argv)
         listing.c.push_back(floorPass());
     }
 
-    out(QStringLiteral("\nmedians of %1 rounds, ms (a: our search; b: stock SQLite like over the store file; "
-                       "m: stock SQLite like in memory; c: memchr floor)")
+    out(QStringLiteral("\nmedians of %1 rounds, ms (a: our search with the index; s: our scan, --no-index; "
+                       "b: stock SQLite like over the store file; m: stock SQLite like in memory; c: memchr floor)")
             .arg(rounds));
-    out(QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9 %10 %11")
+    out(QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9 %10 %11 %12 %13")
             .arg(QStringLiteral("query"), -24)
             .arg(QStringLiteral("rows a"), 7)
             .arg(QStringLiteral("rows b"), 7)
             .arg(QStringLiteral("same"), 5)
             .arg(QStringLiteral("a"), 8)
+            .arg(QStringLiteral("s"), 8)
             .arg(QStringLiteral("b"), 8)
             .arg(QStringLiteral("m"), 8)
             .arg(QStringLiteral("c"), 7)
-            .arg(QStringLiteral("a/b"), 7)
-            .arg(QStringLiteral("a/m"), 7)
-            .arg(QStringLiteral("a/c"), 6));
-    double logAB = 0, logAM = 0, logAC = 0, worstAC = 0;
-    int mismatches = 0;
+            .arg(QStringLiteral("s/a"), 8)
+            .arg(QStringLiteral("a/b"), 8)
+            .arg(QStringLiteral("s/c"), 6)
+            .arg(QStringLiteral("a/c"), 7));
+    double logAB = 0, logAM = 0, logAC = 0, logSA = 0, logSC = 0, worstSC = 0;
+    double worstSmallSA = 1e300, worstSA = 1e300;
+    int mismatches = 0, smallPlain = 0;
     for (const Query& q : queries) {
-        const double a = median(q.a), b = median(q.b), mem = median(q.m), c = median(q.c);
+        const double a = median(q.a), sc = median(q.s), b = median(q.b), mem = median(q.m), c = median(q.c);
         logAB += std::log(a / b);
         logAM += std::log(a / mem);
         logAC += std::log(a / c);
-        worstAC = std::max(worstAC, a / c);
+        logSA += std::log(sc / a);
+        logSC += std::log(sc / c);
+        worstSC = std::max(worstSC, sc / c);
+        worstSA = std::min(worstSA, sc / a);
+        if (q.plain && q.rowsA <= 1000) {
+            worstSmallSA = std::min(worstSmallSA, sc / a);
+            ++smallPlain;
+        }
         QString same = q.same ? QStringLiteral("yes") : QStringLiteral("NO");
         if (!q.comparable)
             same = q.same ? QStringLiteral("(yes)") : QStringLiteral("(no)");
         else if (!q.same)
             ++mismatches;
+        if (!q.sameScan) {
+            same = QStringLiteral("SCAN");
+            ++mismatches;
+        }
         // The query column is padded by display width: CJK characters take two columns.
         QString label = q.text;
         int width = 0;
         for (QChar ch : label)
             width += ch.unicode() >= 0x1100 ? 2 : 1;
         label += QString(std::max(0, 24 - width), QLatin1Char(' '));
-        out(QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9 %10 %11")
+        out(QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9 %10 %11 %12 %13")
                 .arg(label)
                 .arg(q.rowsA, 7)
                 .arg(q.rowsB, 7)
                 .arg(same, 5)
-                .arg(fmt(a), 8)
+                .arg(fmt(a, 3), 8)
+                .arg(fmt(sc), 8)
                 .arg(fmt(b), 8)
                 .arg(fmt(mem), 8)
                 .arg(fmt(c), 7)
-                .arg(fmt(a / b, 3), 7)
-                .arg(fmt(a / mem, 3), 7)
-                .arg(fmt(a / c, 2), 6));
+                .arg(fmt(sc / a, 1), 8)
+                .arg(fmt(a / b, 4), 8)
+                .arg(fmt(sc / c, 2), 6)
+                .arg(fmt(a / c, 3), 7));
     }
     const double n = double(std::max<std::size_t>(1, queries.size()));
-    out(QStringLiteral("summary: %1 queries; geometric mean a/b %2 (1/%3), a/m %4 (1/%5), a/c %6; worst a/c %7; "
-                       "row mismatches where both likes agree: %8")
+    out(QStringLiteral("summary: %1 queries; index against scan: geometric mean s/a %2, worst s/a %3, worst s/a "
+                       "of the %4 plain queries of at most 1,000 rows %5; against stock SQLite: geometric mean a/b "
+                       "%6 (1/%7), a/m %8 (1/%9); scan against the floor: geometric mean s/c %10, worst %11; "
+                       "a/c %12; row mismatches (a against s, and against b where both likes agree): %13")
             .arg(queries.size())
+            .arg(fmt(std::exp(logSA / n), 1))
+            .arg(fmt(worstSA, 2))
+            .arg(smallPlain)
+            .arg(fmt(smallPlain ? worstSmallSA : 0, 1))
             .arg(fmt(std::exp(logAB / n), 4))
             .arg(fmt(1 / std::exp(logAB / n), 1))
             .arg(fmt(std::exp(logAM / n), 4))
             .arg(fmt(1 / std::exp(logAM / n), 1))
-            .arg(fmt(std::exp(logAC / n), 2))
-            .arg(fmt(worstAC, 2))
+            .arg(fmt(std::exp(logSC / n), 2))
+            .arg(fmt(worstSC, 2))
+            .arg(fmt(std::exp(logAC / n), 3))
             .arg(mismatches));
-    out(QStringLiteral("listing of every record (mod1): a %1 ms, b %2 ms, m %3 ms, %4 rows, same rows: %5")
+    out(QStringLiteral("listing of every record (mod1): a %1 ms, b %2 ms, m %3 ms, a/b %4, %5 rows, same rows: %6")
             .arg(fmt(median(listing.a)), fmt(median(listing.b)), fmt(median(listing.m)))
+            .arg(fmt(median(listing.a) / median(listing.b), 3))
             .arg(listing.rowsA)
             .arg(listing.same ? QStringLiteral("yes") : QStringLiteral("NO")));
 

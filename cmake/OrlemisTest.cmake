@@ -9,7 +9,8 @@ function(orlemis_add_test)
   target_compile_definitions(${T_NAME} PRIVATE
     ORLEMIS_FIXTURES="${PROJECT_SOURCE_DIR}/tests/fixtures")
   add_test(NAME ${T_NAME} COMMAND ${T_NAME})
-  set(env "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8")
+  # Store caches written by tests stay in the build tree.
+  set(env "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8;XDG_CACHE_HOME=${CMAKE_BINARY_DIR}/test-cache")
   if(T_UI)
     list(APPEND env "QTWEBENGINE_DISABLE_SANDBOX=1" "QTWEBENGINE_CHROMIUM_FLAGS=--disable-gpu --no-sandbox"
       # What the windows remember goes to the build tree, never to the user's own settings.

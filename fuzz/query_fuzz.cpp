@@ -3,12 +3,16 @@
 // statement message, never a crash), and its rows are the ones a slow reference
 // evaluator finds: every keyword (mod3, mod3a) or any keyword (mod4) found by
 // like '%keyword%' in a non-NULL content, all records for "mod1" and for "-" alone;
-// ordered newest first except in mod4, records of the same date in any order.
+// ordered newest first except in mod4, records of the same date in any order. The rows
+// (and their order) are also the same through the index, through the scan, and through
+// the SQL engine, which answers the statement without its plan.
 #include "reference.h"
 #include "../tests/storefixture.h"
 
 #include <search/connection.h>
 #include <search/connstring.h>
+#include <search/contentindex.h>
+#include <search/storeindex.h>
 #include <search/querybuilder.h>
 
 #include <QTemporaryDir>
@@ -60,6 +64,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         auto* c = new Connection;
         if (!c->open(buildConnString(dir.path())))
             std::abort();
+        // Blocks of a few bytes, so pairs fall across their boundaries.
+        publishIndex(c->catalogue(), ContentIndex::build(*c->catalogue(), 3));
         return c;
     }();
 
@@ -70,6 +76,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (!result.error().startsWith(QStringLiteral("查詢無法執行")))
             fail("refused without the statement message", typed);
         fail(("statement refused: " + result.error().toStdString()).c_str(), typed);
+    }
+
+    auto sameRows = [&](const ResultRows& a, const ResultRows& b) {
+        if (a.size() != b.size())
+            return false;
+        for (std::size_t i = 0; i < a.size(); ++i)
+            if (a.subjectUtf8(i) != b.subjectUtf8(i) || a.htmUtf8(i) != b.htmUtf8(i))
+                return false;
+        return true;
+    };
+    for (const Connection::Engine engine : {Connection::Engine::Scan, Connection::Engine::Sql}) {
+        const Result<std::shared_ptr<const ResultRows>> other = connection->execute(query.sqlText, engine);
+        if (!other || !sameRows(**other, **result))
+            fail(engine == Connection::Engine::Sql ? "the SQL engine gives other rows" : "the scan gives other rows",
+                 typed);
     }
 
     // The reference: keywords straight from the trimmed text.

@@ -4,6 +4,7 @@
 #include <search/programfolder.h>
 #include <search/querybuilder.h>
 #include <search/searchrun.h>
+#include <search/storecache.h>
 
 #include <QDir>
 
@@ -61,6 +62,13 @@ search::QuerySwitches switchesFromOptions(const QStringList& options)
     return s;
 }
 
+bool useIndexOption(const CommandLine& line)
+{
+    const bool useIndex = !line.options.contains(QStringLiteral("--no-index"));
+    search::setStoreCacheEnabled(useIndex);
+    return useIndex;
+}
+
 int runStatementCommand(const QStringList& args)
 {
     const QStringList flags = args.mid(0, args.size() - 1);
@@ -81,13 +89,15 @@ int runStatementCommand(const QStringList& args)
 
 int runSearchCommand(const QStringList& args)
 {
-    const std::optional<CommandLine> line = parseCommandLine(args, switchFlags(), {});
+    const std::optional<CommandLine> line
+        = parseCommandLine(args, switchFlags() << QStringLiteral("--no-index"), {});
     if (!line) {
-        printErr(QStringLiteral("用法：orlemis search [--folder DIR] [--variants] [--ignore-punct] [--advanced] QUERY\n"));
+        printErr(QStringLiteral("用法：orlemis search [--folder DIR] [--no-index] [--variants] [--ignore-punct] [--advanced] QUERY\n"));
         return ExitUsage;
     }
+    const bool useIndex = useIndexOption(*line);
     const search::QueryPlan plan = search::planQuery(line->query, switchesFromOptions(line->options));
-    const search::SearchOutcome outcome = search::runSearch(search::buildConnString(line->folder), plan);
+    const search::SearchOutcome outcome = search::runSearch(search::buildConnString(line->folder), plan, useIndex);
     switch (outcome.kind) {
     case search::SearchOutcome::Kind::Rows: {
         QByteArray out;

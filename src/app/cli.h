@@ -1,10 +1,12 @@
 #pragma once
 // The search without a window:
 //   orlemis statement QUERY              mode key, then the statement; runs nothing
-//   orlemis search [--folder DIR] QUERY  one line per row: subject, a tab, htm
-// Both (and show) take the search switches --variants, --ignore-punct and --advanced;
-// statement then prints the lines that describe a filter by positions between the mode
-// key and the statement, which stays the last line.
+//   orlemis search [--folder DIR] [--no-index] QUERY
+//                                        one line per row: subject, a tab, htm
+//   orlemis index [--folder DIR]         builds or refreshes the store cache
+// Both statement and search (and show) take the search switches --variants, --ignore-punct
+// and --advanced; statement then prints the lines that describe a filter by positions
+// between the mode key and the statement, which stays the last line.
 // QUERY is the last argument, the query box text as typed (untrimmed); everything between
 // the command word and QUERY are options. Output is UTF-8. Exit status: 0 rows, 1 nothing
 // found (the no-result message on standard error), 2 content store failure, 64 misuse.
@@ -38,6 +40,10 @@ search::QuerySwitches switchesFromOptions(const QStringList& options);
 
 void printOut(const QString& text);
 void printErr(const QString& text);
+
+// --no-index: the store is read and scanned, its cache and index left aside. Returns
+// whether the index may be used.
+bool useIndexOption(const CommandLine& line);
 
 int runStatementCommand(const QStringList& args);
 int runSearchCommand(const QStringList& args);

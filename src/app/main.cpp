@@ -8,6 +8,7 @@
 // SWITCHES: --variants, --ignore-punct, --advanced (all off by default).
 
 #include "cli.h"
+#include "indexcommand.h"
 #include "showcommand.h"
 
 #ifdef ORLEMIS_WITH_WINDOWS
@@ -27,8 +28,9 @@ namespace {
 
 const char* const Usage = "用法：orlemis [--folder DIR]\n"
                           "      orlemis statement [SWITCHES] QUERY\n"
-                          "      orlemis search [--folder DIR] [SWITCHES] QUERY\n"
-                          "      orlemis show [--folder DIR] [--row N] [--bytes] [SWITCHES] QUERY\n"
+                          "      orlemis search [--folder DIR] [--no-index] [SWITCHES] QUERY\n"
+                          "      orlemis show [--folder DIR] [--row N] [--bytes] [--no-index] [SWITCHES] QUERY\n"
+                          "      orlemis index [--folder DIR]\n"
                           "SWITCHES: --variants（異體通檢）--ignore-punct（忽略標點）--advanced（進階語法）\n";
 
 }  // namespace
@@ -41,9 +43,11 @@ int main(int argc, char** argv)
 
     const QString command = args.isEmpty() ? QString() : args.first();
     if (command == QLatin1String("statement") || command == QLatin1String("search")
-        || command == QLatin1String("show")) {
+        || command == QLatin1String("show") || command == QLatin1String("index")) {
         QCoreApplication app(argc, argv);
         const QStringList rest = args.mid(1);
+        if (command == QLatin1String("index"))
+            return runIndexCommand(rest);
         if (command == QLatin1String("statement"))
             return runStatementCommand(rest);
         if (command == QLatin1String("search"))

@@ -20,7 +20,7 @@ namespace {
 int usage(QTextStream& err, const QString& why)
 {
     err << why << "\n"
-        << "用法：orlemis show [--folder 資料夾] [--row 列號] [--bytes] [--variants] [--ignore-punct] [--advanced] 查詢文字\n";
+        << "用法：orlemis show [--folder 資料夾] [--row 列號] [--bytes] [--no-index] [--variants] [--ignore-punct] [--advanced] 查詢文字\n";
     return ExitUsage;
 }
 
@@ -39,8 +39,8 @@ int runShowCommand(const QStringList& args, QIODevice& outDevice, QIODevice& err
 {
     using namespace orlemis::search;
     QTextStream err(&errDevice);
-    const std::optional<CommandLine> line =
-        parseCommandLine(args, QStringList{QStringLiteral("--bytes")} + switchFlags(), {QStringLiteral("--row")});
+    const std::optional<CommandLine> line = parseCommandLine(
+        args, QStringList{QStringLiteral("--bytes"), QStringLiteral("--no-index")} + switchFlags(), {QStringLiteral("--row")});
     if (!line)
         return usage(err, QStringLiteral("參數不正確。"));
     const QString& folder = line->folder;
@@ -57,7 +57,7 @@ int runShowCommand(const QStringList& args, QIODevice& outDevice, QIODevice& err
     const QuerySwitches switches = switchesFromOptions(line->options);
     const QueryPlan plan = planQuery(query, switches);
     const BuiltQuery& built = plan.built;
-    const SearchOutcome outcome = runSearch(buildConnString(folder), plan);
+    const SearchOutcome outcome = runSearch(buildConnString(folder), plan, useIndexOption(*line));
     if (outcome.kind == SearchOutcome::Kind::NoResult) {
         err << outcome.message << "\n";
         return ExitNoResult;

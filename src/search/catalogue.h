@@ -7,6 +7,8 @@
 // the empty text: a `like` on a NULL `content` is false, while '%%' matches empty text.
 
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,12 +23,19 @@ public:
 
     using Value = std::optional<std::string_view>;
 
+    Catalogue() { updateViews(); }
+    // Moving keeps the views on the buffers right (a short text lives inside its string).
+    Catalogue(Catalogue&& other) { *this = std::move(other); }
+    Catalogue& operator=(Catalogue&& other);
+    Catalogue(const Catalogue&) = delete;
+    Catalogue& operator=(const Catalogue&) = delete;
+
     void reserve(std::size_t records, std::size_t contentBytes);
 
     // Appends one record. Dates are text, "YYYY-MM-DD HH:MM:SS", so they sort as text.
     void append(Value subject, Value htm, Value content, Value date);
 
-    std::size_t size() const { return m_records.size(); }
+    std::size_t size() const { return m_recordCount; }
     Value value(std::size_t record, Column column) const;
     Value subject(std::size_t record) const { return value(record, Column::Subject); }
     Value htm(std::size_t record) const { return value(record, Column::Htm); }
@@ -35,8 +44,8 @@ public:
 
     // The content buffer: every record's content followed by one NUL byte
     // (NULL content takes no bytes). contentOffset(i) is where record i's content starts.
-    std::string_view contentBuffer() const { return m_content; }
-    std::uint64_t contentOffset(std::size_t record) const { return m_records[record].fields[2].offset; }
+    std::string_view contentBuffer() const { return m_contentView; }
+    std::uint64_t contentOffset(std::size_t record) const { return m_recordData[record].fields[2].offset; }
 
     // Bytes held for the texts (both buffers), for memory reports.
     std::size_t textBytes() const { return m_content.capacity() + m_meta.capacity(); }
@@ -45,21 +54,57 @@ public:
     // Drops unused capacity once loading is done.
     void shrink();
 
-private:
+    // Every record number, newest date first: dates compare as text (byte by byte),
+    // NULL dates come last, and records of the same date keep their catalogue order,
+    // as the SQL engine's sort leaves them. Worked out at the first call.
+    const std::vector<std::uint32_t>& newestFirst() const;
+    // Where each record stands in newestFirst().
+    const std::vector<std::uint32_t>& dateRank() const;
+
+    // Where a record's value lies in its buffer. Plain integers only, as the store cache
+    // keeps these bytes as they are (and checks every one of them when it reads them).
     struct Span {
         std::uint64_t offset = 0;
         std::uint32_t length = 0;
-        bool null = true;
+        std::uint8_t null = 1;
+        std::uint8_t padding[3] = {0, 0, 0};
     };
     struct Record {
         Span fields[ColumnCount];
     };
+    static_assert(sizeof(Record) == 64);
+
+    // The raw parts, for the store cache.
+    std::string_view metaBuffer() const { return m_metaView; }
+    const Record* recordData() const { return m_recordData; }
+
+    // A catalogue over parts held elsewhere (a mapped cache file) that `keepAlive` keeps
+    // valid. The caller has checked that every span lies within its buffer, that the
+    // content spans follow one another each with its NUL, and that `newestFirst` is the
+    // date order.
+    static std::shared_ptr<Catalogue> overParts(std::shared_ptr<const void> keepAlive, std::string_view content,
+                                                std::string_view meta, const Record* records, std::size_t count,
+                                                std::size_t contentBytes, std::vector<std::uint32_t> newestFirst);
+
+private:
     Span store(std::string& buffer, Value text, bool terminate);
+    void updateViews();
 
     std::string m_content;
     std::string m_meta;
     std::vector<Record> m_records;
+    // What the accessors read: the buffers above, or parts held by m_keepAlive.
+    std::string_view m_contentView;
+    std::string_view m_metaView;
+    const Record* m_recordData = nullptr;
+    std::size_t m_recordCount = 0;
+    std::shared_ptr<const void> m_keepAlive;
     std::size_t m_contentBytes = 0;
+    // Behind a pointer so the catalogue stays movable.
+    std::unique_ptr<std::once_flag> m_orderOnce = std::make_unique<std::once_flag>();
+    mutable std::vector<std::uint32_t> m_newestFirst;
+    mutable std::vector<std::uint32_t> m_dateRank;
+    void setOrder(std::vector<std::uint32_t> order) const;
 };
 
 }  // namespace orlemis::search

@@ -1,11 +1,14 @@
 #include "connection.h"
 
 #include "catalogue.h"
+#include "cataloguesearch.h"
 #include "connstring.h"
 #include "jetdialect.h"
 #include "maindatatable.h"
 #include "messages.h"
+#include "statementplan.h"
 #include "storefile.h"
+#include "storeindex.h"
 
 #include <sqlite3.h>
 
@@ -50,33 +53,71 @@ Status Connection::open(const QString& connString, const QString&, const QString
     if (!catalogue)
         return Failure{catalogue.error()};
 
+    if (m_db)
+        sqlite3_close(m_db);
+    m_db = nullptr;
+    m_catalogue = std::move(catalogue).value();
+    m_open = true;
+    m_lastStatement.clear();
+    m_lastRows.reset();
+    return {};
+}
+
+Status Connection::openSqlEngine()
+{
+    if (m_db)
+        return {};
     sqlite3* db = nullptr;
     int rc = sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     if (rc == SQLITE_OK)
-        rc = registerMaindataTable(db, catalogue.value());
+        rc = registerMaindataTable(db, m_catalogue);
     if (rc != SQLITE_OK) {
         const QString cause = QString::fromUtf8(db ? sqlite3_errmsg(db) : "out of memory");
         sqlite3_close(db);
         return Failure{messages::statementRejected(m_databasePath, cause)};
     }
     sqlite3_set_authorizer(db, authorize, nullptr);
-
-    if (m_db)
-        sqlite3_close(m_db);
     m_db = db;
-    m_catalogue = std::move(catalogue).value();
-    m_lastStatement.clear();
-    m_lastRows.reset();
     return {};
 }
 
-Result<std::shared_ptr<const ResultRows>> Connection::execute(const QString& jetStatement)
+Result<std::shared_ptr<const ResultRows>> Connection::execute(const QString& jetStatement, Engine engine)
 {
-    if (!m_db)
+    if (!m_open)
         return Failure{messages::statementRejected(m_databasePath, QStringLiteral("資料庫尚未開啟"))};
-    if (m_lastRows && jetStatement == m_lastStatement)
+    if (m_lastRows && jetStatement == m_lastStatement && engine == m_lastEngine)
         return m_lastRows;
 
+    std::optional<StatementPlan> plan;
+    if (engine != Engine::Sql)
+        plan = planStatement(jetStatement);
+    if (!plan) {
+        Result<std::shared_ptr<const ResultRows>> rows = executeSql(jetStatement);
+        m_lastEngine = engine;
+        return rows;
+    }
+
+    std::shared_ptr<ResultRows> rows;
+    try {
+        SearchOptions options;
+        std::shared_ptr<const ContentIndex> index;
+        if (engine == Engine::Auto)
+            index = publishedIndex(*m_catalogue);
+        options.index = index.get();
+        rows = std::make_shared<ResultRows>(m_catalogue, searchCatalogue(*m_catalogue, *plan, options));
+    } catch (const std::bad_alloc&) {
+        return Failure{messages::statementRejected(m_databasePath, QStringLiteral("記憶體不足"))};
+    }
+    m_lastStatement = jetStatement;
+    m_lastEngine = engine;
+    m_lastRows = rows;
+    return std::shared_ptr<const ResultRows>(std::move(rows));
+}
+
+Result<std::shared_ptr<const ResultRows>> Connection::executeSql(const QString& jetStatement)
+{
+    if (Status s = openSqlEngine(); !s)
+        return Failure{s.error()};
     const Result<std::string> sql = translateJetStatement(jetStatement);
     if (!sql)
         return Failure{messages::statementRejected(m_databasePath, sql.error())};

@@ -1,6 +1,8 @@
 #pragma once
-// `maindata` as the SQL engine sees it: a read-only virtual table over a catalogue in
-// memory, and the content store dialect's `like` in place of the engine's own.
+// `maindata` as the SQL engine sees it: a read-only virtual table that serves the rows of a
+// catalogue in memory, one after another, and the content store dialect's `like` in place
+// of the engine's own. Neither searches: the engine evaluates every condition row by row.
+// Statements of the query builder's shapes never come here (see cataloguesearch.h).
 
 #include "catalogue.h"
 

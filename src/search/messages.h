@@ -15,6 +15,11 @@ inline QString noResult(const QString& keywordText)
     return QStringLiteral(" 全文檢索搜尋\u3000[ ") + keywordText + QStringLiteral(" ]\u3000資料不存在");
 }
 
+// The search window's note while the store's index is built in the background (searches
+// scan meanwhile; its tooltip says so).
+inline QString indexBuilding() { return QStringLiteral("正在建立索引…"); }
+inline QString indexBuildingTip() { return QStringLiteral("索引完成前，搜尋會逐筆比對全文，較慢"); }
+
 inline QString badConnString(const QString& connString)
 {
     return QStringLiteral("連線字串無法解析，找不到資料庫檔案的位置：%1").arg(connString);

@@ -12,11 +12,15 @@ void ResultRows::append(std::string_view subject, std::string_view htm)
 
 std::string_view ResultRows::subjectUtf8(std::size_t row) const
 {
+    if (m_catalogue)
+        return m_catalogue->subject(m_records[row]).value_or(std::string_view());
     return std::string_view(m_text).substr(m_rowStart[row], m_htmStart[row] - m_rowStart[row]);
 }
 
 std::string_view ResultRows::htmUtf8(std::size_t row) const
 {
+    if (m_catalogue)
+        return m_catalogue->htm(m_records[row]).value_or(std::string_view());
     const std::uint64_t end = row + 1 < m_rowStart.size() ? m_rowStart[row + 1] : m_text.size();
     return std::string_view(m_text).substr(m_htmStart[row], end - m_htmStart[row]);
 }

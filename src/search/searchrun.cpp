@@ -8,10 +8,11 @@
 
 namespace orlemis::search {
 
-SearchOutcome runSearch(const QString& connString, const BuiltQuery& query)
+SearchOutcome runSearch(const QString& connString, const BuiltQuery& query, bool useIndex)
 {
     SearchOutcome outcome;
     Connection connection;
+    connection.setEngine(useIndex ? Connection::Engine::Auto : Connection::Engine::Scan);
     if (Status s = connection.open(connString, QString(), QString(), -1); !s) {
         outcome.message = s.error();
         return outcome;
@@ -71,9 +72,9 @@ std::shared_ptr<const ResultRows> filterRows(const Catalogue& catalogue, const Q
     return rows;
 }
 
-SearchOutcome runSearch(const QString& connString, const QueryPlan& plan)
+SearchOutcome runSearch(const QString& connString, const QueryPlan& plan, bool useIndex)
 {
-    SearchOutcome outcome = runSearch(connString, plan.built);
+    SearchOutcome outcome = runSearch(connString, plan.built, useIndex);
     if (!plan.filtered || outcome.kind != SearchOutcome::Kind::Rows)
         return outcome;
 

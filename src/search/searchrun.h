@@ -21,13 +21,15 @@ struct SearchOutcome {
 };
 
 // Connection, first open, end-of-file test, close, second open: the steps of a search.
-SearchOutcome runSearch(const QString& connString, const BuiltQuery& query);
+// The window and the command line both search through here. Without `useIndex` the
+// statement is answered by a scan (the store's index and cache left aside).
+SearchOutcome runSearch(const QString& connString, const BuiltQuery& query, bool useIndex = true);
 
 // The same under the switches: the plan's statement runs, and when the plan filters, its
 // rows are kept only for records whose content passes the plan's filter, in the
 // statement's order. Rows are told apart by subject and htm: of the rows that share
 // both, as many are kept as there are records with them that pass.
-SearchOutcome runSearch(const QString& connString, const QueryPlan& plan);
+SearchOutcome runSearch(const QString& connString, const QueryPlan& plan, bool useIndex = true);
 
 // The filter step alone: the rows of `candidates` (the plan's statement run over
 // `catalogue`) whose records pass the plan's filter, in their order.

@@ -1,5 +1,8 @@
 #include "storefile.h"
 
+#include "storecache.h"
+#include "storeindex.h"
+
 #include "accessreader.h"
 #include "messages.h"
 
@@ -275,22 +278,38 @@ namespace {
 
 // The file as the file system sees it: which file (a store replaced by another one under
 // the same name is a change), its size and its modification time to the nanosecond.
-struct Stamp {
+struct FileStamp {
     qint64 device = -1;
     qint64 inode = -1;
     qint64 size = -1;
     qint64 modifiedSeconds = 0;
     qint64 modifiedNanoseconds = 0;
-    bool operator==(const Stamp&) const = default;
+    bool operator==(const FileStamp&) const = default;
 };
 
-Stamp stampOf(const QString& path)
+FileStamp fileStampOf(const QString& path)
 {
     struct stat info {};
     if (::stat(QFile::encodeName(path).constData(), &info) != 0)
         return {};
     return {qint64(info.st_dev), qint64(info.st_ino), qint64(info.st_size), qint64(info.st_mtim.tv_sec),
             qint64(info.st_mtim.tv_nsec)};
+}
+
+// The store file and its -wal file: rows taken from the store cache have no connection to
+// ask for SQLite's data version, and a commit in WAL mode changes only the -wal file.
+struct Stamp {
+    FileStamp store;
+    FileStamp wal;
+    qint64 size = -1;  // the store file's; -1 when it is missing
+    bool operator==(const Stamp&) const = default;
+};
+
+Stamp stampOf(const QString& path)
+{
+    Stamp stamp{fileStampOf(path), fileStampOf(path + QStringLiteral("-wal"))};
+    stamp.size = stamp.store.size;
+    return stamp;
 }
 
 struct CacheEntry {
@@ -354,6 +373,19 @@ Result<std::shared_ptr<const Catalogue>> loadCatalogue(const QString& path)
         if (it->fresh(before))
             return it->catalogue;
         cache().erase(it);  // changed or gone: let its memory go before reading again
+    }
+    // A fresh store cache holds the same rows, and the index with them.
+    if (storeCacheEnabled()) {
+        if (std::optional<CachedStore> cached = openStoreCache(path)) {
+            publishIndex(cached->catalogue, cached->index);
+            if (stampOf(path) == before) {
+                CacheEntry entry;
+                entry.stamp = before;
+                entry.catalogue = cached->catalogue;
+                cache().insert(key, std::move(entry));
+            }
+            return cached->catalogue;
+        }
     }
     Result<CacheEntry> read = readCatalogue(path);
     if (!read)

@@ -16,7 +16,8 @@
 #include "twips.h"
 #include "windowplacement.h"
 
-#include <search/connection.h>
+#include <search/searchrun.h>
+#include <search/storeindex.h>
 #include <search/marking.h>
 #include <search/messages.h>
 #include <search/programfolder.h>
@@ -35,6 +36,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QtDebug>
@@ -181,6 +183,7 @@ FrmCorvaneMain::FrmCorvaneMain(StartScreenHost* startScreen, QWidget* parent)
 
 FrmCorvaneMain::~FrmCorvaneMain()
 {
+    m_indexBuild.reset();  // stops a build still running and waits for it
     qApp->removeEventFilter(this);
     unloadStep();
 }
@@ -220,6 +223,34 @@ void FrmCorvaneMain::load()
     LblDesc->navigateTo(search::programPath(folder, QStringLiteral("\\Help.htm")));
 
     RunQuery();
+    startIndexBuild();
+}
+
+void FrmCorvaneMain::startIndexBuild()
+{
+    if (!m_indexNote) {
+        // At the end of the strip, after the switches and the reading line.
+        m_indexNote = new QLabel(search::messages::indexBuilding(), m_strip);
+        m_indexNote->setObjectName(QStringLiteral("IndexNote"));
+        m_indexNote->setToolTip(search::messages::indexBuildingTip());
+        QFont small = m_indexNote->font();
+        small.setPixelSize(twipsToPixels(180));
+        m_indexNote->setFont(small);
+        m_indexNote->hide();
+        m_strip->layout()->addWidget(m_indexNote);
+    }
+    QPointer<FrmCorvaneMain> self(this);
+    m_indexBuild = search::startStoreIndexBuild(program::connString(), [self](bool) {
+        // On the build's thread: the window hears of it through its event queue.
+        QMetaObject::invokeMethod(
+            self.data(),
+            [self] {
+                if (self && self->m_indexNote)
+                    self->m_indexNote->hide();
+            },
+            Qt::QueuedConnection);
+    });
+    m_indexNote->setVisible(m_indexBuild != nullptr);
 }
 
 void FrmCorvaneMain::showMessage(const QString& text, bool isError)
@@ -262,43 +293,19 @@ void FrmCorvaneMain::RunQuery()
     m_state.SqlText = q.sqlText;
     m_state.KeyIndex = q.keyIndex;
 
-    search::Connection connection;
-    search::Status status = connection.open(program::connString(), QString(), QString(), -1);
-    if (!status) {
-        showMessage(status.error(), true);
+    const search::SearchOutcome outcome = search::runSearch(program::connString(), plan);
+    if (outcome.kind == search::SearchOutcome::Kind::Failed) {
+        showMessage(outcome.message, true);
         return;
     }
-    search::Recordset recordset;
-    status = recordset.open(m_state.SqlText, connection, 3, 3, -1);
-    if (!status) {
-        showMessage(status.error(), true);
+    const bool found = outcome.kind == search::SearchOutcome::Kind::Rows && outcome.rows;
+    reportReading(plan, found ? outcome.rows->size() : 0, timer.elapsed());
+    if (!found) {
+        showMessage(outcome.message);
         return;
     }
-    if (recordset.eof()) {
-        recordset.close();
-        reportReading(plan, connection, 0, timer.elapsed());
-        showMessage(search::messages::noResult(q.keywordText));
-        return;
-    }
-    recordset.close();
-    status = recordset.open(m_state.SqlText, connection, -1, -1, -1);
-    if (!status) {
-        showMessage(status.error(), true);
-        return;
-    }
-    std::shared_ptr<const search::ResultRows> rows = recordset.rows();
-    if (plan.filtered) {
-        // Punctuation skipped, NEAR or NOT: the statement gave the candidates.
-        rows = search::filterRows(*connection.catalogue(), plan, *rows);
-        if (rows->size() == 0) {
-            reportReading(plan, connection, 0, timer.elapsed());
-            showMessage(search::messages::noResult(q.keywordText));
-            return;
-        }
-    }
-    reportReading(plan, connection, rows->size(), timer.elapsed());
 
-    Grd1->bindRows(rows);
+    Grd1->bindRows(outcome.rows);
     Grd1->setTextArray(0, HeaderTitle);
     Grd1->setTextArray(1, HeaderPath);
     Grd1->setRow(1);
@@ -321,13 +328,13 @@ void FrmCorvaneMain::RunQuery()
     ShowRecord();
 }
 
-void FrmCorvaneMain::reportReading(const search::QueryPlan& plan, search::Connection& connection, std::size_t rows,
-                                   qint64 milliseconds)
+void FrmCorvaneMain::reportReading(const search::QueryPlan& plan, std::size_t rows, qint64 milliseconds)
 {
     // With variants off, what folding would add: the forms of each keyword the store holds.
     // Each form counted is a search of its own: a few per query, not per keyword.
     QList<QList<search::VariantCount>> offers;
-    if (!plan.switches.variants) {
+    search::Connection connection;
+    if (!plan.switches.variants && connection.open(program::connString(), QString(), QString(), -1)) {
         int budget = MaxVariantOffers;
         for (const QString& keyword : plan.keywordForms) {
             if (budget <= 0)

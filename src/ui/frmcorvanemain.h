@@ -9,8 +9,14 @@
 #include <QPixmap>
 #include <QWidget>
 
+#include <memory>
+
 class QComboBox;
 class QLabel;
+
+namespace orlemis::search {
+class IndexBuild;
+}
 
 namespace orlemis::ui {
 
@@ -85,8 +91,7 @@ protected:
 
 private:
     void MarkKeywords(const QString& documentPath, const QString& keywordsText);
-    void reportReading(const search::QueryPlan& plan, search::Connection& connection, std::size_t rows,
-                       qint64 milliseconds);
+    void reportReading(const search::QueryPlan& plan, std::size_t rows, qint64 milliseconds);
     void unloadStep();
     void placeWhenFramed();
     void applyLayout();
@@ -121,6 +126,12 @@ private:
     bool m_inLayout = false;
     int m_listWidth = 0;  // what the reader made of the list's width; 0: as opened
     int m_listWidthAtDrag = 0;
+
+    // The store's index, built in the background after the first search; searches scan
+    // until it is ready. The note (object name "IndexNote") shows while it is built.
+    void startIndexBuild();
+    std::unique_ptr<search::IndexBuild> m_indexBuild;
+    QLabel* m_indexNote = nullptr;
 };
 
 }  // namespace orlemis::ui

@@ -1,6 +1,6 @@
 // orlemis-makestore: makes a content store (jst.mdb and its documents).
 //
-//   orlemis-makestore poetry --source DIR --out STORE [--copies N] [--seed S] [--replace]
+//   orlemis-makestore poetry --source DIR --out STORE [--copies N] [--seed S] [--replace] [--per-poem]
 //   orlemis-makestore documents --source DIR [--out FILE] [--replace]
 
 #include "makestore.h"
@@ -35,7 +35,8 @@ int main(int argc, char* argv[])
     const QCommandLineOption seed(QStringLiteral("seed"), QStringLiteral("日期的亂數種子（預設 1）"),
         QStringLiteral("S"), QStringLiteral("1"));
     const QCommandLineOption replace(QStringLiteral("replace"), QStringLiteral("取代已有的 jst.mdb"));
-    parser.addOptions({ source, outOption, copies, seed, replace });
+    const QCommandLineOption perPoem(QStringLiteral("per-poem"), QStringLiteral("poetry：每首詩（每章）一筆記錄"));
+    parser.addOptions({ source, outOption, copies, seed, replace, perPoem });
     parser.process(app);
 
     const QStringList args = parser.positionalArguments();
@@ -54,7 +55,7 @@ int main(int argc, char* argv[])
         bool seedOk = false;
         PoetryOptions options { parser.value(source), parser.value(outOption),
             parser.value(copies).toInt(&copiesOk), parser.value(seed).toULongLong(&seedOk),
-            parser.isSet(replace) };
+            parser.isSet(replace), parser.isSet(perPoem) };
         if (!copiesOk || !seedOk) {
             err << QStringLiteral("--copies 與 --seed 必須是整數") << Qt::endl;
             return 2;

@@ -224,6 +224,16 @@ Result<Summary> makePoetryStore(const PoetryOptions& options)
             const QByteArray bytes = encodeHtml(html);
             const QString content = htmlToPlainText(html);
             const QString file = QStringLiteral("%1/%2.htm").arg(part.store).arg(number, 4, 10, QChar(u'0'));
+            // The rows of this volume: the volume itself, or each of its sections.
+            QList<std::pair<QString, QString>> rows;
+            if (options.perSection) {
+                for (const Section& section : record.sections) {
+                    const Record one { record.subject, { section } };
+                    rows.append({ record.subject + u' ' + section.heading, htmlToPlainText(recordHtml(one)) });
+                }
+            } else {
+                rows.append({ record.subject, content });
+            }
             for (int copy = 1; copy <= options.copies; ++copy) {
                 const QString docs = copy == 1 ? QStringLiteral("docs") : QStringLiteral("docs%1").arg(copy);
                 const QString relative = docs + u'/' + file;
@@ -231,10 +241,12 @@ Result<Summary> makePoetryStore(const PoetryOptions& options)
                     return Failure { s.error() };
                 QString htm = relative;
                 htm.replace(u'/', u'\\');
-                if (Status s = writer.add(record.subject, htm, content, dates.next()); !s)
-                    return Failure { s.error() };
-                ++summary.records;
-                summary.contentBytes += content.toUtf8().size();
+                for (const auto& [subject, text] : rows) {
+                    if (Status s = writer.add(subject, htm, text, dates.next()); !s)
+                        return Failure { s.error() };
+                    ++summary.records;
+                    summary.contentBytes += text.toUtf8().size();
+                }
                 summary.documentBytes += bytes.size();
             }
         }

@@ -22,6 +22,9 @@ struct PoetryOptions {
     int copies = 1;
     quint64 seed = 1;
     bool replace = false; // replace an existing jst.mdb
+    // One record per poem or chapter (the shape of stores with many small records), each
+    // pointing at its volume's document; otherwise one record per volume.
+    bool perSection = false;
 };
 
 search::Result<Summary> makePoetryStore(const PoetryOptions& options);

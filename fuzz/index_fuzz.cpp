@@ -1,0 +1,67 @@
+// The indexed catalogue search against the scan. Input: patterns separated by 0xFF bytes,
+// then a 0xFD byte, then the records' texts separated by 0xFE bytes (raw bytes, so invalid
+// UTF-8 is exercised too; every third record has NULL content). The first byte also picks
+// the index's block size (tiny blocks put character pairs across block boundaries).
+// Both "all" and "any" of the patterns must find exactly the records the scan finds.
+#include <search/cataloguesearch.h>
+#include <search/contentindex.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+std::vector<std::string_view> cut(std::string_view text, char at)
+{
+    std::vector<std::string_view> parts;
+    for (std::size_t from = 0;;) {
+        const std::size_t end = text.find(at, from);
+        parts.push_back(text.substr(from, end == std::string_view::npos ? std::string_view::npos : end - from));
+        if (end == std::string_view::npos)
+            return parts;
+        from = end + 1;
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    using namespace orlemis::search;
+    if (size == 0)
+        return 0;
+    const std::size_t blockBytes = 1 + data[0] % 16;
+    const std::string_view in(reinterpret_cast<const char*>(data + 1), size - 1);
+    const std::size_t split = in.find('\xFD');
+    if (split == std::string_view::npos)
+        return 0;
+    const std::vector<std::string_view> patterns = cut(in.substr(0, split), '\xFF');
+    const std::vector<std::string_view> texts = cut(in.substr(split + 1), '\xFE');
+    if (patterns.size() > 8)
+        return 0;
+
+    Catalogue catalogue;
+    for (std::size_t r = 0; r < texts.size(); ++r)
+        catalogue.append("s", "h", r % 3 == 2 ? Catalogue::Value() : texts[r], "d");
+    const auto index = ContentIndex::build(catalogue, blockBytes);
+
+    for (const auto match : {StatementPlan::Match::All, StatementPlan::Match::Any}) {
+        StatementPlan plan;
+        plan.match = match;
+        for (std::string_view p : patterns)
+            plan.patterns.emplace_back(p);
+        const std::vector<std::uint32_t> scanned = searchCatalogue(catalogue, plan);
+        SearchOptions options;
+        options.index = index.get();
+        const std::vector<std::uint32_t> indexed = searchCatalogue(catalogue, plan, options);
+        if (scanned != indexed) {
+            std::fprintf(stderr, "%s: scan finds %zu records, index %zu\n",
+                         match == StatementPlan::Match::All ? "all" : "any", scanned.size(), indexed.size());
+            std::abort();
+        }
+    }
+    return 0;
+}

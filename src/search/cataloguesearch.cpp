@@ -1,0 +1,284 @@
+#include "cataloguesearch.h"
+
+#include "contentindex.h"
+#include "cataloguescan.h"
+#include "likescanner.h"
+
+#include <algorithm>
+#include <memory>
+#include <optional>
+#include <string_view>
+#include <system_error>
+#include <thread>
+
+namespace orlemis::search {
+namespace {
+
+int threadCount(const SearchOptions& options)
+{
+    if (options.threads > 0)
+        return options.threads;
+    // Asked once: the answer comes from a file of the system, read on every call.
+    static const int machine = int(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
+    return machine;
+}
+
+// Patterns tested in one pass over the content: each while a group of records is in cache.
+constexpr std::size_t PatternsPerPass = 32;
+
+bool matchesRecord(const Catalogue& catalogue, const LikeScanner& scanner, std::uint32_t r)
+{
+    const Catalogue::Value v = catalogue.content(r);
+    return v && scanner.matches(*v);
+}
+
+// Tests every record against `scanners` by scanning the whole content, and narrows (all)
+// or widens (any) `found` by the answers. With all, once the records still found hold
+// little of the content, the remaining patterns test only those records.
+void scanAll(const Catalogue& catalogue, const std::vector<const LikeScanner*>& scanners, bool all,
+             std::vector<std::uint8_t>& found, int threads)
+{
+    const std::size_t records = catalogue.size();
+    std::vector<std::vector<std::uint8_t>> hits;
+    std::size_t first = 0;
+    while (first < scanners.size()) {
+        if (all && first > 0) {
+            std::vector<std::uint32_t> left;
+            std::uint64_t bytes = 0;
+            for (std::size_t r = 0; r < records; ++r) {
+                if (found[r]) {
+                    left.push_back(std::uint32_t(r));
+                    bytes += catalogue.content(r).value_or(std::string_view()).size();
+                }
+            }
+            if (left.empty())
+                return;  // nothing left to lose
+            if (bytes * 4 < catalogue.contentBytes()) {
+                for (std::uint32_t r : left) {
+                    for (std::size_t k = first; k < scanners.size(); ++k) {
+                        if (!matchesRecord(catalogue, *scanners[k], r)) {
+                            found[r] = 0;
+                            break;
+                        }
+                    }
+                }
+                return;
+            }
+        }
+        // With all, the first pattern alone (what it leaves may be little); else a group.
+        const std::size_t count = std::min(all && first == 0 ? 1 : PatternsPerPass, scanners.size() - first);
+        const std::vector<const LikeScanner*> group(scanners.begin() + std::ptrdiff_t(first),
+                                                    scanners.begin() + std::ptrdiff_t(first + count));
+        std::vector<std::uint8_t*> outs;
+        hits.resize(count);
+        for (std::size_t k = 0; k < count; ++k) {
+            hits[k].assign(records, 0);
+            outs.push_back(hits[k].data());
+        }
+        markRecordsTogether(group, outs, catalogue, 0, records, threads);
+        for (std::size_t k = 0; k < count; ++k) {
+            const std::uint8_t* h = hits[k].data();
+            if (all) {
+                for (std::size_t r = 0; r < records; ++r)
+                    found[r] &= h[r];
+            } else {
+                for (std::size_t r = 0; r < records; ++r)
+                    found[r] |= h[r];
+            }
+        }
+        first += count;
+    }
+}
+
+// The records of `candidates` whose content matches every scanner, in the same order; the
+// candidates are split over `threads` when there are many.
+std::vector<std::uint32_t> verify(const Catalogue& catalogue, const std::vector<std::uint32_t>& candidates,
+                                  const std::vector<const LikeScanner*>& scanners, int threads)
+{
+    if (scanners.empty())
+        return candidates;
+    std::vector<std::uint8_t> keep(candidates.size(), 0);
+    auto work = [&](std::size_t from, std::size_t to) {
+        for (std::size_t i = from; i < to; ++i) {
+            bool ok = true;
+            for (const LikeScanner* s : scanners) {
+                if (!matchesRecord(catalogue, *s, candidates[i])) {
+                    ok = false;
+                    break;
+                }
+            }
+            keep[i] = ok;
+        }
+    };
+    const std::size_t parts = candidates.size() < 4096 ? 1 : std::size_t(std::max(1, threads));
+    std::vector<std::thread> workers;
+    for (std::size_t p = 1; p < parts; ++p) {
+        const std::size_t from = candidates.size() * p / parts;
+        const std::size_t to = candidates.size() * (p + 1) / parts;
+        try {
+            workers.emplace_back(work, from, to);
+        } catch (const std::system_error&) {
+            work(from, to);
+        }
+    }
+    work(0, candidates.size() / parts);
+    for (std::thread& t : workers)
+        t.join();
+    std::vector<std::uint32_t> out;
+    for (std::size_t i = 0; i < candidates.size(); ++i) {
+        if (keep[i])
+            out.push_back(candidates[i]);
+    }
+    return out;
+}
+
+// The indexed search: every pattern is looked up first; the text is read only for the
+// records a lookup leaves open. The records found, ascending; nullopt when some pattern
+// needs a scan of the whole content (or, for any, matches every record with content),
+// which `searchScanned` then does with `lookups` left for it.
+std::optional<std::vector<std::uint32_t>> searchIndexed(const Catalogue& catalogue, const ContentIndex& index,
+                                                       const std::vector<std::string_view>& patterns,
+                                                       const std::vector<std::unique_ptr<LikeScanner>>& scanners,
+                                                       bool all, int threads)
+{
+    using Kind = ContentIndex::Lookup::Kind;
+    std::vector<ContentIndex::Lookup> lookups;
+    lookups.reserve(patterns.size());
+    for (std::size_t i = 0; i < patterns.size(); ++i)
+        lookups.push_back(index.lookup(patterns[i], *scanners[i]));
+
+    if (!all) {
+        std::vector<std::uint32_t> found;
+        for (std::size_t i = 0; i < patterns.size(); ++i) {
+            const ContentIndex::Lookup& l = lookups[i];
+            if (l.kind == Kind::Everything || l.kind == Kind::Scan)
+                return std::nullopt;
+            std::vector<std::uint32_t> mine;
+            if (l.kind == Kind::Exact) {
+                mine = l.records;
+            } else {
+                std::vector<std::uint32_t> open;
+                std::set_difference(l.records.begin(), l.records.end(), found.begin(), found.end(),
+                                    std::back_inserter(open));
+                mine = verify(catalogue, open, {scanners[i].get()}, threads);
+            }
+            std::vector<std::uint32_t> both;
+            both.reserve(found.size() + mine.size());
+            std::set_union(found.begin(), found.end(), mine.begin(), mine.end(), std::back_inserter(both));
+            found.swap(both);
+        }
+        return found;
+    }
+
+    // Every pattern: the records the lookups allow, smallest set first.
+    std::vector<std::size_t> narrowing;
+    std::vector<const LikeScanner*> toTest;  // patterns whose answer still needs the text
+    for (std::size_t i = 0; i < patterns.size(); ++i) {
+        const Kind kind = lookups[i].kind;
+        if (kind == Kind::Exact || kind == Kind::Candidates)
+            narrowing.push_back(i);
+        if (kind == Kind::Candidates || kind == Kind::Scan)
+            toTest.push_back(scanners[i].get());
+    }
+    if (narrowing.empty())
+        return std::nullopt;
+    std::sort(narrowing.begin(), narrowing.end(),
+              [&](std::size_t a, std::size_t b) { return lookups[a].records.size() < lookups[b].records.size(); });
+    std::vector<std::uint32_t> allowed = std::move(lookups[narrowing.front()].records);
+    for (std::size_t k = 1; k < narrowing.size() && !allowed.empty(); ++k) {
+        const std::vector<std::uint32_t>& other = lookups[narrowing[k]].records;
+        std::vector<std::uint32_t> both;
+        std::set_intersection(allowed.begin(), allowed.end(), other.begin(), other.end(), std::back_inserter(both));
+        allowed.swap(both);
+    }
+    return verify(catalogue, allowed, toTest, threads);
+}
+
+// The records of `found` (ascending) in the plan's order.
+std::vector<std::uint32_t> ordered(const Catalogue& catalogue, std::vector<std::uint32_t> found, bool newestFirst)
+{
+    if (!newestFirst)
+        return found;
+    const std::size_t records = catalogue.size();
+    if (found.size() * 16 < records) {
+        const std::vector<std::uint32_t>& rank = catalogue.dateRank();
+        std::sort(found.begin(), found.end(), [&](std::uint32_t a, std::uint32_t b) { return rank[a] < rank[b]; });
+        return found;
+    }
+    std::vector<std::uint8_t> in(records, 0);
+    for (std::uint32_t r : found)
+        in[r] = 1;
+    std::vector<std::uint32_t> rows;
+    rows.reserve(found.size());
+    for (std::uint32_t r : catalogue.newestFirst()) {
+        if (in[r])
+            rows.push_back(r);
+    }
+    return rows;
+}
+
+}  // namespace
+
+std::vector<std::uint32_t> searchCatalogue(const Catalogue& catalogue, const StatementPlan& plan,
+                                           const SearchOptions& options)
+{
+    const std::size_t records = catalogue.size();
+    const bool all = plan.match == StatementPlan::Match::All;
+
+    if (plan.patterns.empty()) {
+        // Every record (NULL content too) or none.
+        if (!all)
+            return {};
+        if (plan.newestFirst)
+            return catalogue.newestFirst();
+        std::vector<std::uint32_t> every(records);
+        for (std::size_t r = 0; r < records; ++r)
+            every[r] = std::uint32_t(r);
+        return every;
+    }
+
+    // Each pattern once, in the order the statement gives them.
+    std::vector<std::string_view> patterns;
+    for (const std::string& p : plan.patterns) {
+        if (std::find(patterns.begin(), patterns.end(), p) == patterns.end())
+            patterns.push_back(p);
+    }
+    std::vector<std::unique_ptr<LikeScanner>> scanners;
+    std::vector<const LikeScanner*> scannerList;
+    for (std::string_view p : patterns) {
+        scanners.push_back(std::make_unique<LikeScanner>(p));
+        scannerList.push_back(scanners.back().get());
+    }
+
+    if (options.index && !patterns.empty()) {
+        if (std::optional<std::vector<std::uint32_t>> found =
+                searchIndexed(catalogue, *options.index, patterns, scanners, all, threadCount(options)))
+            return ordered(catalogue, std::move(*found), plan.newestFirst);
+    }
+
+    // One byte a record: whether it is found so far. Without patterns, all finds every
+    // record (NULL content too) and any none; with them, NULL content never matches.
+    std::vector<std::uint8_t> found(records, all ? 1 : 0);
+    if (!patterns.empty()) {
+        if (all) {
+            for (std::size_t r = 0; r < records; ++r)
+                found[r] = catalogue.content(r).has_value();
+        }
+        scanAll(catalogue, scannerList, all, found, threadCount(options));
+    }
+    std::vector<std::uint32_t> rows;
+    if (plan.newestFirst) {
+        for (std::uint32_t r : catalogue.newestFirst()) {
+            if (found[r])
+                rows.push_back(r);
+        }
+    } else {
+        for (std::size_t r = 0; r < records; ++r) {
+            if (found[r])
+                rows.push_back(std::uint32_t(r));
+        }
+    }
+    return rows;
+}
+
+}  // namespace orlemis::search

@@ -1,0 +1,431 @@
+#include "storecache.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstring>
+#include <limits>
+#include <new>
+#include <span>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+namespace orlemis::search {
+
+// ContentIndex's parts, for writing them out and putting them back.
+class StoreCacheAccess {
+public:
+    static std::span<const std::uint64_t> keys(const ContentIndex& i) { return i.m_keys; }
+    static std::span<const std::uint64_t> offsets(const ContentIndex& i) { return i.m_offsets; }
+    static std::span<const std::uint32_t> postings(const ContentIndex& i) { return i.m_postings; }
+    static std::span<const std::uint32_t> blockRecord(const ContentIndex& i) { return i.m_blockRecord; }
+    static std::span<const std::uint32_t> recordBytes(const ContentIndex& i) { return i.m_recordBytes; }
+
+    static std::shared_ptr<const ContentIndex> over(std::shared_ptr<const void> keepAlive,
+                                                    std::span<const std::uint64_t> keys,
+                                                    std::span<const std::uint64_t> offsets,
+                                                    std::span<const std::uint32_t> postings,
+                                                    std::span<const std::uint32_t> blockRecord,
+                                                    std::span<const std::uint32_t> recordBytes, std::uint64_t contentBytes)
+    {
+        std::shared_ptr<ContentIndex> index(new ContentIndex);
+        index->m_keepAlive = std::move(keepAlive);
+        index->m_keys = keys;
+        index->m_offsets = offsets;
+        index->m_postings = postings;
+        index->m_blockRecord = blockRecord;
+        index->m_recordBytes = recordBytes;
+        index->m_contentBytes = contentBytes;
+        return index;
+    }
+};
+
+namespace {
+
+constexpr char Magic[8] = {'O', 'R', 'L', 'M', 'C', 'A', 'C', 'H'};
+constexpr std::uint32_t Version = 1;
+
+// The sections, in file order.
+enum Section { Records, Content, Meta, Order, Keys, Offsets, Postings, BlockRecord, RecordBytes, SectionCount };
+
+struct FileKey {
+    std::uint64_t size, inode, device;
+    std::int64_t modifiedNs, changedNs;
+    bool operator==(const FileKey&) const = default;
+};
+
+struct Header {
+    char magic[8];
+    std::uint32_t version;
+    std::uint32_t headerBytes;
+    std::uint64_t pathHash;
+    FileKey store;
+    FileKey wal;  // all zero when there is no -wal file
+    std::uint64_t recordCount, contentBytes, keyCount, postingCount, blockCount;
+    std::uint64_t sections[SectionCount][2];  // offset, bytes
+    std::uint64_t bodyChecksum;
+    std::uint64_t headerChecksum;  // over every byte before it
+};
+
+std::atomic<bool> cacheEnabled{true};
+
+std::uint64_t hashBytes(const void* data, std::size_t size)
+{
+    // FNV-1a: for the path, which is short.
+    std::uint64_t h = 0xcbf29ce484222325ULL;
+    const auto* p = static_cast<const unsigned char*>(data);
+    for (std::size_t i = 0; i < size; ++i)
+        h = (h ^ p[i]) * 0x100000001b3ULL;
+    return h;
+}
+
+// A checksum of the body, four words at a time so it runs near memory speed.
+std::uint64_t checksum(const unsigned char* data, std::size_t size)
+{
+    std::uint64_t lanes[4] = {1, 2, 3, 4};
+    std::size_t i = 0;
+    for (; i + 32 <= size; i += 32) {
+        for (int k = 0; k < 4; ++k) {
+            std::uint64_t w;
+            std::memcpy(&w, data + i + 8 * k, 8);
+            lanes[k] = (lanes[k] ^ w) * 0x9E3779B97F4A7C15ULL;
+            lanes[k] ^= lanes[k] >> 29;
+        }
+    }
+    std::uint64_t h = lanes[0] ^ (lanes[1] << 1) ^ (lanes[2] << 2) ^ (lanes[3] << 3) ^ size;
+    for (; i < size; ++i)
+        h = (h ^ data[i]) * 0x100000001b3ULL;
+    return h;
+}
+
+std::optional<FileKey> keyOf(const QString& path)
+{
+    struct stat st;
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return std::nullopt;
+    FileKey k{};
+    k.size = std::uint64_t(st.st_size);
+    k.inode = std::uint64_t(st.st_ino);
+    k.device = std::uint64_t(st.st_dev);
+    k.modifiedNs = std::int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    k.changedNs = std::int64_t(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+    return k;
+}
+
+// The keys of the database and its -wal file now; nullopt when the database is missing.
+std::optional<std::pair<FileKey, FileKey>> storeKeys(const QString& databasePath)
+{
+    const std::optional<FileKey> store = keyOf(databasePath);
+    if (!store)
+        return std::nullopt;
+    return std::make_pair(*store, keyOf(databasePath + QStringLiteral("-wal")).value_or(FileKey{}));
+}
+
+QString canonicalDatabase(const QString& databasePath)
+{
+    const QFileInfo info(databasePath);
+    const QString canonical = info.canonicalFilePath();
+    return canonical.isEmpty() ? info.absoluteFilePath() : canonical;
+}
+
+struct Mapping {
+    void* data = MAP_FAILED;
+    std::size_t size = 0;
+    ~Mapping()
+    {
+        if (data != MAP_FAILED)
+            munmap(data, size);
+    }
+};
+
+template <typename T>
+std::span<const T> sectionSpan(const unsigned char* base, const Header& h, Section s)
+{
+    return {reinterpret_cast<const T*>(base + h.sections[s][0]), std::size_t(h.sections[s][1] / sizeof(T))};
+}
+
+// Every check of the body that memory safety and right answers rest on.
+bool bodyIsSound(const unsigned char* base, const Header& h)
+{
+    const std::uint64_t n = h.recordCount;
+    const auto records = sectionSpan<Catalogue::Record>(base, h, Records);
+    const std::string_view content(reinterpret_cast<const char*>(base + h.sections[Content][0]),
+                                   std::size_t(h.sections[Content][1]));
+    const std::string_view meta(reinterpret_cast<const char*>(base + h.sections[Meta][0]),
+                                std::size_t(h.sections[Meta][1]));
+    const auto order = sectionSpan<std::uint32_t>(base, h, Order);
+    const auto keys = sectionSpan<std::uint64_t>(base, h, Keys);
+    const auto offsets = sectionSpan<std::uint64_t>(base, h, Offsets);
+    const auto postings = sectionSpan<std::uint32_t>(base, h, Postings);
+    const auto blockRecord = sectionSpan<std::uint32_t>(base, h, BlockRecord);
+    const auto recordBytes = sectionSpan<std::uint32_t>(base, h, RecordBytes);
+
+    // Records: every span within its buffer; contents one after another, each with its NUL.
+    std::uint64_t contentEnd = 0;
+    std::uint64_t contentSum = 0;
+    for (std::uint64_t r = 0; r < n; ++r) {
+        for (int c = 0; c < Catalogue::ColumnCount; ++c) {
+            const Catalogue::Span& s = records[r].fields[c];
+            if (s.null > 1)
+                return false;
+            if (s.null)
+                continue;
+            const bool isContent = c == int(Catalogue::Column::Content);
+            const std::uint64_t limit = isContent ? content.size() : meta.size();
+            if (s.offset > limit || s.length > limit - s.offset)
+                return false;
+            if (isContent) {
+                if (s.offset < contentEnd || s.offset + s.length >= limit || content[s.offset + s.length] != '\0')
+                    return false;
+                contentEnd = s.offset + s.length + 1;
+                contentSum += s.length;
+            }
+        }
+        const Catalogue::Span& c = records[r].fields[int(Catalogue::Column::Content)];
+        if (recordBytes[r] != (c.null ? 0 : c.length))
+            return false;
+    }
+    if (contentSum != h.contentBytes)
+        return false;
+
+    // The date order: every record once, newest first, NULL last, equal dates by number.
+    std::vector<bool> seen(n, false);
+    auto dateOf = [&](std::uint32_t r) -> std::optional<std::string_view> {
+        const Catalogue::Span& s = records[r].fields[int(Catalogue::Column::Date)];
+        if (s.null)
+            return std::nullopt;
+        return meta.substr(s.offset, s.length);
+    };
+    for (std::uint64_t i = 0; i < n; ++i) {
+        const std::uint32_t r = order[i];
+        if (r >= n || seen[r])
+            return false;
+        seen[r] = true;
+        if (i > 0) {
+            const std::uint32_t p = order[i - 1];
+            const auto a = dateOf(p);
+            const auto b = dateOf(r);
+            const bool tie = a == b;
+            const bool before = a && (!b || *a > *b);
+            if (!(before || (tie && p < r)))
+                return false;
+        }
+    }
+
+    // The index: keys ascending, lists within the postings and ascending, blocks in records.
+    for (std::size_t k = 1; k < keys.size(); ++k) {
+        if (keys[k - 1] >= keys[k])
+            return false;
+    }
+    if (offsets.empty() || offsets.front() != 0 || offsets.back() != postings.size())
+        return false;
+    for (std::size_t k = 0; k < keys.size(); ++k) {
+        if (offsets[k] > offsets[k + 1])
+            return false;
+        for (std::uint64_t i = offsets[k]; i < offsets[k + 1]; ++i) {
+            if (postings[i] >= blockRecord.size() || (i > offsets[k] && postings[i - 1] >= postings[i]))
+                return false;
+        }
+    }
+    for (std::size_t b = 0; b < blockRecord.size(); ++b) {
+        if (blockRecord[b] >= n || (b > 0 && blockRecord[b - 1] > blockRecord[b]))
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+void setStoreCacheEnabled(bool enabled) { cacheEnabled = enabled; }
+bool storeCacheEnabled() { return cacheEnabled; }
+
+QString storeCachePath(const QString& databasePath)
+{
+    const QByteArray canonical = canonicalDatabase(databasePath).toUtf8();
+    const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+    return QDir(base).filePath(QStringLiteral("talvene-orlemis/%1.cache")
+                                   .arg(hashBytes(canonical.constData(), std::size_t(canonical.size())), 16, 16,
+                                        QLatin1Char('0')));
+}
+
+std::optional<CachedStore> openStoreCache(const QString& databasePath)
+{
+    const std::optional<std::pair<FileKey, FileKey>> keys = storeKeys(databasePath);
+    if (!keys)
+        return std::nullopt;
+    const QString path = storeCachePath(databasePath);
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    struct stat st;
+    auto mapping = std::make_shared<Mapping>();
+    if (::fstat(fd, &st) == 0 && std::uint64_t(st.st_size) >= sizeof(Header)) {
+        mapping->size = std::size_t(st.st_size);
+        // Every page is read by the checks below: have them all mapped at once.
+        mapping->data = mmap(nullptr, mapping->size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+    }
+    ::close(fd);
+    if (mapping->data == MAP_FAILED)
+        return std::nullopt;
+    const auto* base = static_cast<const unsigned char*>(mapping->data);
+    const std::size_t size = mapping->size;
+
+    Header h;
+    std::memcpy(&h, base, sizeof h);
+    const QByteArray canonical = canonicalDatabase(databasePath).toUtf8();
+    if (std::memcmp(h.magic, Magic, sizeof Magic) != 0 || h.version != Version || h.headerBytes != sizeof(Header)
+        || h.headerChecksum != checksum(base, offsetof(Header, headerChecksum))
+        || h.pathHash != hashBytes(canonical.constData(), std::size_t(canonical.size())) || !(h.store == keys->first)
+        || !(h.wal == keys->second))
+        return std::nullopt;
+    // Sizes of each section as the counts give them, and each within the file, in order.
+    const std::uint64_t n = h.recordCount;
+    if (n >= std::numeric_limits<std::uint32_t>::max() || h.blockCount >= std::numeric_limits<std::uint32_t>::max()
+        || h.keyCount > size || h.postingCount > size)
+        return std::nullopt;
+    const std::uint64_t expected[SectionCount] = {n * sizeof(Catalogue::Record), h.sections[Content][1],
+                                                  h.sections[Meta][1], n * 4, h.keyCount * 8, (h.keyCount + 1) * 8,
+                                                  h.postingCount * 4, h.blockCount * 4, n * 4};
+    std::uint64_t at = sizeof(Header);
+    for (int s = 0; s < SectionCount; ++s) {
+        const std::uint64_t off = h.sections[s][0];
+        const std::uint64_t bytes = h.sections[s][1];
+        if (bytes != expected[s] || off % 8 != 0 || off < at || off > size || bytes > size - off)
+            return std::nullopt;
+        at = off + bytes;
+    }
+    // The checksum and the checks of the body's structure read the whole file; they run
+    // side by side.
+    bool sound = false;
+    std::thread structure;
+    try {
+        structure = std::thread([&] { sound = bodyIsSound(base, h); });
+    } catch (const std::system_error&) {
+        sound = bodyIsSound(base, h);
+    }
+    const bool intact = h.bodyChecksum == checksum(base + sizeof(Header), size - sizeof(Header));
+    if (structure.joinable())
+        structure.join();
+    if (!intact || !sound)
+        return std::nullopt;
+
+    const auto records = sectionSpan<Catalogue::Record>(base, h, Records);
+    const auto order = sectionSpan<std::uint32_t>(base, h, Order);
+    CachedStore out;
+    out.path = path;
+    try {
+        out.catalogue = Catalogue::overParts(
+            mapping,
+            std::string_view(reinterpret_cast<const char*>(base + h.sections[Content][0]), h.sections[Content][1]),
+            std::string_view(reinterpret_cast<const char*>(base + h.sections[Meta][0]), h.sections[Meta][1]),
+            records.data(), std::size_t(n), std::size_t(h.contentBytes), std::vector<std::uint32_t>(order.begin(), order.end()));
+        out.index = StoreCacheAccess::over(mapping, sectionSpan<std::uint64_t>(base, h, Keys),
+                                           sectionSpan<std::uint64_t>(base, h, Offsets),
+                                           sectionSpan<std::uint32_t>(base, h, Postings),
+                                           sectionSpan<std::uint32_t>(base, h, BlockRecord),
+                                           sectionSpan<std::uint32_t>(base, h, RecordBytes), h.contentBytes);
+    } catch (const std::bad_alloc&) {
+        return std::nullopt;
+    }
+    return out;
+}
+
+Result<QString> writeStoreCache(const QString& databasePath, const Catalogue& catalogue, const ContentIndex& index)
+{
+    const std::optional<std::pair<FileKey, FileKey>> keys = storeKeys(databasePath);
+    if (!keys)
+        return Failure{QStringLiteral("找不到資料庫檔案：%1").arg(databasePath)};
+    const QString path = storeCachePath(databasePath);
+    QDir().mkpath(QFileInfo(path).path());
+
+    const std::vector<std::uint32_t>& order = catalogue.newestFirst();
+    struct Part {
+        const void* data;
+        std::uint64_t bytes;
+    };
+    const Part parts[SectionCount] = {
+        {catalogue.recordData(), catalogue.size() * sizeof(Catalogue::Record)},
+        {catalogue.contentBuffer().data(), catalogue.contentBuffer().size()},
+        {catalogue.metaBuffer().data(), catalogue.metaBuffer().size()},
+        {order.data(), order.size() * 4},
+        {StoreCacheAccess::keys(index).data(), StoreCacheAccess::keys(index).size() * 8},
+        {StoreCacheAccess::offsets(index).data(), StoreCacheAccess::offsets(index).size() * 8},
+        {StoreCacheAccess::postings(index).data(), StoreCacheAccess::postings(index).size() * 4},
+        {StoreCacheAccess::blockRecord(index).data(), StoreCacheAccess::blockRecord(index).size() * 4},
+        {StoreCacheAccess::recordBytes(index).data(), StoreCacheAccess::recordBytes(index).size() * 4},
+    };
+
+    Header h;
+    std::memset(&h, 0, sizeof h);
+    std::memcpy(h.magic, Magic, sizeof Magic);
+    h.version = Version;
+    h.headerBytes = sizeof(Header);
+    const QByteArray canonical = canonicalDatabase(databasePath).toUtf8();
+    h.pathHash = hashBytes(canonical.constData(), std::size_t(canonical.size()));
+    h.store = keys->first;
+    h.wal = keys->second;
+    h.recordCount = catalogue.size();
+    h.contentBytes = catalogue.contentBytes();
+    h.keyCount = StoreCacheAccess::keys(index).size();
+    h.postingCount = StoreCacheAccess::postings(index).size();
+    h.blockCount = StoreCacheAccess::blockRecord(index).size();
+    std::uint64_t at = sizeof(Header);
+    for (int s = 0; s < SectionCount; ++s) {
+        at = (at + 7) / 8 * 8;
+        h.sections[s][0] = at;
+        h.sections[s][1] = parts[s].bytes;
+        at += parts[s].bytes;
+    }
+
+    // The file is made whole in a temporary file beside it, then renamed over the old one.
+    const QString temporary = path + QStringLiteral(".tmp%1").arg(::getpid());
+    const int fd = ::open(QFile::encodeName(temporary).constData(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return Failure{QStringLiteral("無法寫入索引快取：%1").arg(temporary)};
+    auto failed = [&]() -> Result<QString> {
+        ::close(fd);
+        ::unlink(QFile::encodeName(temporary).constData());
+        return Failure{QStringLiteral("無法寫入索引快取：%1").arg(temporary)};
+    };
+    if (::ftruncate(fd, off_t(at)) != 0)
+        return failed();
+    void* map = mmap(nullptr, std::size_t(at), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    if (map == MAP_FAILED)
+        return failed();
+    auto* base = static_cast<unsigned char*>(map);
+    for (int s = 0; s < SectionCount; ++s) {
+        if (parts[s].bytes)
+            std::memcpy(base + h.sections[s][0], parts[s].data, std::size_t(parts[s].bytes));
+    }
+    h.bodyChecksum = checksum(base + sizeof(Header), std::size_t(at) - sizeof(Header));
+    std::memcpy(base, &h, sizeof h);
+    h.headerChecksum = checksum(base, offsetof(Header, headerChecksum));
+    std::memcpy(base + offsetof(Header, headerChecksum), &h.headerChecksum, sizeof h.headerChecksum);
+    const bool synced = msync(map, std::size_t(at), MS_SYNC) == 0;
+    munmap(map, std::size_t(at));
+    if (!synced)
+        return failed();
+    ::close(fd);
+    // The store changed while its rows were read or indexed: a file keyed by the new state
+    // would describe the old rows, so none is written.
+    if (storeKeys(databasePath) != keys) {
+        ::unlink(QFile::encodeName(temporary).constData());
+        return Failure{QStringLiteral("資料庫檔案在建立索引時變更了：%1").arg(databasePath)};
+    }
+    if (::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(path).constData()) != 0) {
+        ::unlink(QFile::encodeName(temporary).constData());
+        return Failure{QStringLiteral("無法寫入索引快取：%1").arg(path)};
+    }
+    return path;
+}
+
+}  // namespace orlemis::search

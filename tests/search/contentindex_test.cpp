@@ -1,0 +1,113 @@
+#include <search/cataloguesearch.h>
+#include <search/contentindex.h>
+#include <search/likescanner.h>
+
+#include <QTest>
+
+using namespace orlemis::search;
+
+// The index must find exactly what the scan finds, for every kind of pattern, with blocks
+// small enough that characters and pairs fall across block boundaries; and it must answer
+// the lookups it claims to answer without reading text.
+class ContentIndexTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void sameRecordsAsTheScan_data();
+    void sameRecordsAsTheScan();
+    void lookupKinds_data();
+    void lookupKinds();
+
+private:
+    Catalogue m_catalogue;
+    std::vector<std::shared_ptr<const ContentIndex>> m_indexes;  // several block sizes
+};
+
+void ContentIndexTest::initTestCase()
+{
+    const std::vector<Catalogue::Value> texts = {
+        "病人發熱頭痛，惡寒。人參三錢",
+        "Fever and HEADACHE; it's 5% [x] a_b",
+        std::nullopt,
+        "",
+        "發熱而渴，人蔘湯主之",
+        "fever it''s ÀÉÎ àéî ſ Straße",
+        "桂枝湯 麻黃湯 [桂麻]黃湯",
+        "𠀀𠀁 outside the BMP 發",
+        "\xe4\xba invalid \xff bytes \xe4\xba\xba\xe5",
+        "人",
+        "參人",
+    };
+    for (std::size_t i = 0; i < texts.size(); ++i)
+        m_catalogue.append("s", "h", texts[i], "d");
+    // A long record, so one record spans many blocks.
+    std::string longText;
+    for (int i = 0; i < 3000; ++i)
+        longText += i % 97 == 0 ? "人參湯" : "之乎者也";
+    m_catalogue.append("s", "h", longText, "d");
+    for (std::size_t block : {std::size_t(1), std::size_t(2), std::size_t(5), ContentIndex::DefaultBlockBytes})
+        m_indexes.push_back(ContentIndex::build(m_catalogue, block));
+}
+
+void ContentIndexTest::sameRecordsAsTheScan_data()
+{
+    QTest::addColumn<QStringList>("patterns");
+    const QStringList single = {
+        "%發%", "%發熱%", "%發熱頭痛%", "%人參湯%", "%人[參蔘]%", "%人[參蔘]湯%", "%[桂麻]黃湯%", "%[參蔘]%",
+        "%fever%", "%FEVER%", "%Fe_er%", "%àéî%", "%ÀÉÎ%", "%straSSe%", "%ſ%", "%s%", "%it's%", "%it''s%",
+        "%[!a]t%", "%[x]%", "%[[]x]%", "%[]%", "%5[%]%", "%[_]%", "%%", "%_%", "發熱", "%發熱", "發%",
+        "%𠀀𠀁%", "%\xe4\xba\xba%", "%人%", "%參人%", "%人參%", "%之乎%", "%也之%", "%[a-f]ever%",
+        "%[人參][參湯]%", "%熱頭痛，惡寒。人參三錢x%",
+    };
+    for (const QString& p : single)
+        QTest::newRow(p.toUtf8().constData()) << QStringList{p};
+    QTest::newRow("two") << QStringList{"%發熱%", "%人[參蔘]%"};
+    QTest::newRow("indexed and scanned") << QStringList{"%發%", "%_%"};
+    QTest::newRow("empty and literal") << QStringList{"%%", "%fever%"};
+    QTest::newRow("nothing in common") << QStringList{"%桂枝%", "%fever%", "%[!a]%"};
+}
+
+void ContentIndexTest::sameRecordsAsTheScan()
+{
+    QFETCH(QStringList, patterns);
+    for (const auto match : {StatementPlan::Match::All, StatementPlan::Match::Any}) {
+        StatementPlan plan;
+        plan.match = match;
+        for (const QString& p : patterns)
+            plan.patterns.push_back(p.toStdString());
+        const std::vector<std::uint32_t> scanned = searchCatalogue(m_catalogue, plan);
+        for (const auto& index : m_indexes) {
+            SearchOptions options;
+            options.index = index.get();
+            QCOMPARE(searchCatalogue(m_catalogue, plan, options), scanned);
+        }
+    }
+}
+
+void ContentIndexTest::lookupKinds_data()
+{
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<int>("kind");
+    using Kind = ContentIndex::Lookup::Kind;
+    QTest::newRow("one character") << "%發%" << int(Kind::Exact);
+    QTest::newRow("two characters") << "%人參%" << int(Kind::Exact);
+    QTest::newRow("a class") << "%[參蔘]%" << int(Kind::Exact);
+    QTest::newRow("a character and a class") << "%人[參蔘]%" << int(Kind::Exact);
+    QTest::newRow("Latin letters") << "%fe%" << int(Kind::Exact);
+    QTest::newRow("three characters") << "%發熱頭%" << int(Kind::Candidates);
+    QTest::newRow("empty") << "%%" << int(Kind::Everything);
+    QTest::newRow("no literal") << "%_%" << int(Kind::Scan);
+    QTest::newRow("negated class") << "%[!a]%" << int(Kind::Scan);
+}
+
+void ContentIndexTest::lookupKinds()
+{
+    QFETCH(QString, pattern);
+    QFETCH(int, kind);
+    const std::string p = pattern.toStdString();
+    const LikeScanner scanner(p);
+    QCOMPARE(int(m_indexes.back()->lookup(p, scanner).kind), kind);
+}
+
+QTEST_GUILESS_MAIN(ContentIndexTest)
+#include "contentindex_test.moc"
