@@ -7,8 +7,10 @@
 #include "../storefixture.h"
 
 #include <search/connstring.h>
+#include <search/contentindex.h>
 #include <search/querybuilder.h>
 #include <search/searchrun.h>
+#include <search/storecache.h>
 #include <search/storefile.h>
 
 #include <QFile>
@@ -111,6 +113,7 @@ class HostileStoreTest : public QObject {
 private slots:
     void refusedWithMessage_data();
     void refusedWithMessage();
+    void walCommitSeenByNextSearch_data();
     void walCommitSeenByNextSearch();
 };
 
@@ -162,8 +165,17 @@ void HostileStoreTest::refusedWithMessage()
     QVERIFY2(message.contains(expected) && message.contains(db), qPrintable(message));
 }
 
+void HostileStoreTest::walCommitSeenByNextSearch_data()
+{
+    QTest::addColumn<bool>("fromCache");
+    QTest::newRow("rows read from the store") << false;
+    // Rows taken from the store cache come with no SQLite connection to ask.
+    QTest::newRow("rows opened from the store cache") << true;
+}
+
 void HostileStoreTest::walCommitSeenByNextSearch()
 {
+    QFETCH(bool, fromCache);
     QTemporaryDir dir;
     QVERIFY(orlemis::testing::writeStoreRows(dir.path(), OneRow));
     const QString db = dir.filePath("jst.mdb");
@@ -173,6 +185,13 @@ void HostileStoreTest::walCommitSeenByNextSearch()
     QCOMPARE(sqlite3_open(db.toUtf8().constData(), &other), SQLITE_OK);
     QCOMPARE(sqlite3_exec(other, "pragma journal_mode=wal; select count(*) from maindata", nullptr, nullptr, nullptr),
              SQLITE_OK);
+    if (fromCache) {
+        const auto catalogue = loadCatalogue(db);
+        QVERIFY(catalogue.ok());
+        QVERIFY(writeStoreCache(db, **catalogue, *ContentIndex::build(**catalogue)).ok());
+        clearCatalogueCache();
+        QVERIFY(openStoreCache(db));
+    }
 
     const SearchOutcome before = runSearch(buildConnString(dir.path()), buildQuery(""));
     QCOMPARE(int(before.kind), int(SearchOutcome::Kind::Rows));
