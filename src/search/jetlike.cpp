@@ -2,6 +2,8 @@
 
 #include <QChar>
 
+#include <algorithm>
+
 namespace orlemis::search {
 
 char32_t nextCodePoint(std::string_view text, std::size_t& pos)
@@ -309,6 +311,73 @@ bool JetPattern::matchTokens(std::string_view text, std::size_t firstToken) cons
     while (j < m && m_tokens[j].kind == Token::Kind::AnyRun)
         ++j;
     return j == m;
+}
+
+std::optional<JetPattern::Span> JetPattern::find(std::string_view text, std::size_t from) const
+{
+    // The keyword's own tokens: a % at either end adds nothing to where it occurs.
+    std::size_t lo = 0;
+    std::size_t hi = m_tokens.size();
+    while (lo < hi && m_tokens[lo].kind == Token::Kind::AnyRun)
+        ++lo;
+    while (hi > lo && m_tokens[hi - 1].kind == Token::Kind::AnyRun)
+        --hi;
+    if (lo == hi)
+        return std::nullopt;
+
+    // One pass over the text with every token position live at once; each position keeps
+    // the earliest start that reached it, since later starts there share its future. So a
+    // match is found in time proportional to the text times the keyword, whatever % it holds.
+    constexpr std::size_t None = SIZE_MAX;
+    const std::size_t states = hi - lo + 1;  // position k: tokens lo .. lo+k-1 matched
+    std::vector<std::size_t> start(states, None);
+    std::vector<std::size_t> next(states, None);
+    std::optional<Span> best;
+    auto closeOverRuns = [&] {
+        for (std::size_t k = 0; k + 1 < states; ++k) {
+            if (start[k] != None && m_tokens[lo + k].kind == Token::Kind::AnyRun)
+                start[k + 1] = std::min(start[k + 1], start[k]);
+        }
+    };
+    std::size_t i = from;
+    while (true) {
+        if (!best)
+            start[0] = std::min(start[0], i);
+        closeOverRuns();
+        if (start[states - 1] != None && start[states - 1] < i && (!best || start[states - 1] < best->begin))
+            best = Span{start[states - 1], i};
+        start[states - 1] = None;
+        if (best) {
+            // Done once no live position holds a start before the match found.
+            bool earlier = false;
+            for (std::size_t k = 0; k + 1 < states && !earlier; ++k)
+                earlier = start[k] != None && start[k] < best->begin;
+            if (!earlier)
+                return best;
+        }
+        if (i >= text.size())
+            return best;
+        std::size_t after = i;
+        const char32_t c = foldFast(decodeNext(text, after));
+        std::fill(next.begin(), next.end(), None);
+        bool live = false;
+        for (std::size_t k = 0; k + 1 < states; ++k) {
+            if (start[k] == None)
+                continue;
+            const Token& t = m_tokens[lo + k];
+            if (t.kind == Token::Kind::AnyRun) {
+                next[k] = std::min(next[k], start[k]);
+                live = true;
+            } else if (t.matches(c)) {
+                next[k + 1] = std::min(next[k + 1], start[k]);
+                live = true;
+            }
+        }
+        std::swap(start, next);
+        i = after;
+        if (!live && best)
+            return best;
+    }
 }
 
 }  // namespace orlemis::search

@@ -14,6 +14,13 @@ inline QString noResult(const QString& keywordText)
     return QStringLiteral(" 全文檢索搜尋\u3000[ ") + keywordText + QStringLiteral(" ]\u3000資料不存在");
 }
 
+// The header line of an exported result list: title, path, hits, snippet.
+inline QString csvHeader(int column)
+{
+    static const char16_t* const Names[] = {u"標題", u"位置", u"次數", u"摘錄"};
+    return QString::fromUtf16(Names[column]);
+}
+
 inline QString badConnString(const QString& connString)
 {
     return QStringLiteral("連線字串無法解析，找不到資料庫檔案的位置：%1").arg(connString);
