@@ -3,7 +3,8 @@
 //
 //   orlemis [--folder DIR]                          the windows
 //   orlemis statement QUERY
-//   orlemis search [--folder DIR] QUERY
+//   orlemis search [--folder DIR] [--hits] [--context N] [--scope PREFIX]... [--sort hits] [--format csv] QUERY
+//   orlemis books [--folder DIR] [--scope PREFIX]... QUERY
 //   orlemis show [--folder DIR] [--row N] [--bytes] QUERY
 
 #include "cli.h"
@@ -26,7 +27,9 @@ namespace {
 
 const char* const Usage = "用法：orlemis [--folder DIR]\n"
                           "      orlemis statement QUERY\n"
-                          "      orlemis search [--folder DIR] QUERY\n"
+                          "      orlemis search [--folder DIR] [--hits] [--context N] [--scope PREFIX]...\n"
+                          "                     [--sort hits|date] [--format csv|text] QUERY\n"
+                          "      orlemis books [--folder DIR] [--scope PREFIX]... QUERY\n"
                           "      orlemis show [--folder DIR] [--row N] [--bytes] QUERY\n";
 
 }  // namespace
@@ -39,13 +42,15 @@ int main(int argc, char** argv)
 
     const QString command = args.isEmpty() ? QString() : args.first();
     if (command == QLatin1String("statement") || command == QLatin1String("search")
-        || command == QLatin1String("show")) {
+        || command == QLatin1String("show") || command == QLatin1String("books")) {
         QCoreApplication app(argc, argv);
         const QStringList rest = args.mid(1);
         if (command == QLatin1String("statement"))
             return runStatementCommand(rest);
         if (command == QLatin1String("search"))
             return runSearchCommand(rest);
+        if (command == QLatin1String("books"))
+            return runBooksCommand(rest);
         return runShowCommand(rest);
     }
     if (command == QLatin1String("--help") || command == QLatin1String("-h")) {
