@@ -1,6 +1,7 @@
 #include "books.h"
 
 #include <QHash>
+#include <QSet>
 
 #include <algorithm>
 
@@ -66,6 +67,22 @@ bool inScope(const QString& htm, const QStringList& prefixes)
             return true;
     }
     return false;
+}
+
+std::shared_ptr<const ResultRows> rowsInBooks(const std::shared_ptr<const ResultRows>& rows, const QStringList& folders)
+{
+    if (!rows || folders.isEmpty())
+        return rows;
+    QSet<QString> keys;
+    for (const QString& f : folders)
+        keys.insert(bookKey(f));
+    auto kept = std::make_shared<ResultRows>();
+    kept->setCatalogue(rows->catalogue());
+    for (std::size_t r = 0; r < rows->size(); ++r) {
+        if (keys.contains(bookKey(bookFolder(rows->htm(r)))))
+            kept->appendRow(*rows, r);
+    }
+    return kept;
 }
 
 std::shared_ptr<const ResultRows> scopeRows(const std::shared_ptr<const ResultRows>& rows, const QStringList& prefixes)

@@ -38,6 +38,11 @@ std::vector<Book> listBooks(const ResultRows& rows);
 // compared with backslashes for slashes and without letter case. No prefixes: everything.
 bool inScope(const QString& htm, const QStringList& prefixes);
 
+// The rows whose book is one of `folders` (compared as bookKey does), in their order; the
+// same rows when no folder is given. Unlike a prefix, folder "a" takes neither "ab\\x.htm"
+// nor "a\\b\\x.htm", and folder "" takes the documents at the top.
+std::shared_ptr<const ResultRows> rowsInBooks(const std::shared_ptr<const ResultRows>& rows, const QStringList& folders);
+
 // The rows inside the scope, in their order (the same rows when the scope is empty).
 std::shared_ptr<const ResultRows> scopeRows(const std::shared_ptr<const ResultRows>& rows, const QStringList& prefixes);
 

@@ -307,6 +307,16 @@ void HitsTest::books()
     QCOMPARE(books[2].folder, QString());
     QCOMPARE(books[2].count, 1);
     QCOMPARE(bookLabel(QStringLiteral("本草\u3000綱目")), QStringLiteral("本草"));
+
+    // Limiting to books: whole folders, any letter case, the top folder by "".
+    auto shared = std::make_shared<ResultRows>(rows);
+    shared->append("長", "Shangx\\1.htm");
+    shared->append("深", "shang\\in\\1.htm");
+    const auto inShang = rowsInBooks(shared, {"SHANG"});
+    QCOMPARE(inShang->size(), std::size_t(3));
+    QCOMPARE(rowsInBooks(shared, {""})->size(), std::size_t(1));
+    QCOMPARE(rowsInBooks(shared, {"jin", ""})->subject(2), QStringLiteral("金匱 卷二"));
+    QCOMPARE(rowsInBooks(shared, {})->size(), shared->size());
 }
 
 void HitsTest::scope_data()
