@@ -138,11 +138,13 @@ const char* const HitScript = R"JS(
 (function (keys, colours, step) {
   var w = window;
   if (!w.__orlemisMarks) {
+    var keySet = new Set(keys);
+    var colourSet = new Set(colours);
     var found = [];
     var inside = new Set();
     document.querySelectorAll('font[color]').forEach(function (el) {
       var c = (el.getAttribute('color') || '').toLowerCase();
-      if (colours.indexOf(c) < 0 || keys.indexOf(el.textContent) < 0) return;
+      if (!colourSet.has(c) || !keySet.has(el.textContent)) return;
       for (var p = el.parentElement; p; p = p.parentElement) if (inside.has(p)) return;
       inside.add(el);
       found.push(el);
