@@ -214,15 +214,19 @@ int main(int argc, char** argv)
         if (!QTest::qWaitForWindowExposed(&w))
             return 1;
         QCoreApplication::processEvents();
-        report("search window: load and first search", t, w.ct->text());
-        w.Grd1->setFocus();
+        auto* counter = w.findChild<QLabel*>(QStringLiteral("ct"));
+        auto* grid = w.findChild<ui::ResultGrid*>(QStringLiteral("Grd1"));
+        if (!counter || !grid)
+            return 1;
+        report("search window: load and first search", t, counter->text());
+        grid->setFocus();
         resetPeakRss();
         t.start();
         qint64 slowest = 0;
         QElapsedTimer one;
         for (int i = 0; i < arrowRows; ++i) {
             one.start();
-            QTest::keyClick(w.Grd1, Qt::Key_Down);
+            QTest::keyClick(grid, Qt::Key_Down);
             QCoreApplication::processEvents();
             slowest = std::max(slowest, one.nsecsElapsed());
         }
@@ -230,8 +234,8 @@ int main(int argc, char** argv)
         QTest::qWait(200);
         report(qPrintable(QStringLiteral("Down arrow x %1 in the grid").arg(arrowRows)), t,
                QStringLiteral("row %1, %2; slowest press %3 ms, mean %4 ms")
-                   .arg(w.Grd1->row())
-                   .arg(w.ct->text())
+                   .arg(grid->row())
+                   .arg(counter->text())
                    .arg(double(slowest) / 1e6, 0, 'f', 1)
                    .arg(double(t.nsecsElapsed()) / 1e6 / arrowRows, 0, 'f', 2));
     }

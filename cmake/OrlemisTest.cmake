@@ -1,6 +1,7 @@
 # orlemis_add_test(NAME <name> SOURCES <files...> LIBS <targets...> [UI])
 # One executable per unit, registered with ctest. UI tests run offscreen with the
-# web engine's sandbox off (it refuses to start as root otherwise).
+# web engine's sandbox off (it refuses to start as root otherwise), and keep what the
+# windows remember in a folder of their own.
 function(orlemis_add_test)
   cmake_parse_arguments(T "UI" "NAME" "SOURCES;LIBS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
@@ -10,7 +11,9 @@ function(orlemis_add_test)
   add_test(NAME ${T_NAME} COMMAND ${T_NAME})
   set(env "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8")
   if(T_UI)
-    list(APPEND env "QTWEBENGINE_DISABLE_SANDBOX=1" "QTWEBENGINE_CHROMIUM_FLAGS=--disable-gpu --no-sandbox")
+    list(APPEND env "QTWEBENGINE_DISABLE_SANDBOX=1" "QTWEBENGINE_CHROMIUM_FLAGS=--disable-gpu --no-sandbox"
+      # What the windows remember goes to the build tree, never to the user's own settings.
+      "ORLEMIS_CONFIG_DIR=${CMAKE_CURRENT_BINARY_DIR}/${T_NAME}-config")
   endif()
   set_tests_properties(${T_NAME} PROPERTIES ENVIRONMENT "${env}" TIMEOUT 600)
   if(T_UI)

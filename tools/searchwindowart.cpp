@@ -1,5 +1,6 @@
 // Paints the search window's 800 x 580 background picture. Run it when the artwork changes:
-//   QT_QPA_PLATFORM=offscreen build/tools/searchwindowart resources/searchwindow
+//   QT_QPA_PLATFORM=offscreen build/tools/searchwindowart resources/searchwindow [2]
+// (with 2: its twin of twice the pixels for high-density screens, background@2x.jpg).
 // The picture it writes is kept in the repository and compiled into the program.
 
 #include <QDir>
@@ -16,6 +17,10 @@
 #include <cmath>
 
 namespace {
+
+// Device pixels per picture pixel: 1 for the picture itself, 2 for its twin for
+// high-density screens (background@2x.jpg), painted from the same drawing.
+int Scale = 1;
 
 const QString Ming = QStringLiteral("Noto Serif CJK TC");
 
@@ -121,10 +126,11 @@ void paintSeal(QPainter& p, const QRectF& r, const QString& text)
 
 QImage background()
 {
-    QImage img(800, 580, QImage::Format_RGB32);
+    QImage img(QSize(800, 580) * Scale, QImage::Format_RGB32);
+    img.setDevicePixelRatio(Scale);
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
-    paintPaper(p, img.rect());
+    paintPaper(p, QRect(0, 0, 800, 580));
 
     // A pale sun behind the mountains.
     QRadialGradient sun(QPointF(640, 170), 90);
@@ -161,8 +167,10 @@ int main(int argc, char** argv)
 {
     QGuiApplication app(argc, argv);
     const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(".");
+    Scale = argc > 2 && QByteArray(argv[2]) == "2" ? 2 : 1;
     QDir().mkpath(out);
-    if (!background().save(out + QStringLiteral("/background.jpg"), "JPG", 90)) {
+    const QString name = Scale == 1 ? QStringLiteral("/background.jpg") : QStringLiteral("/background@2x.jpg");
+    if (!background().save(out + name, "JPG", 90)) {
         QTextStream(stderr) << "could not write the pictures to " << out << "\n";
         return 1;
     }

@@ -1,10 +1,16 @@
 // Opens the search window on a content store, runs one search, waits for the web view to
 // show the record, and saves a screenshot of the screen (run it under xvfb-run):
 //   xvfb-run -a -s "-screen 0 1280x1024x24" build/tools/searchwindowshot --folder sample 發熱 shot.png
+// --size WxH resizes the window's client area after it opened; --maximized maximizes it
+// (that needs a window manager on the display); --start and --editor show the start screen
+// or the condition editor instead.
 
 #include <search/connstring.h>
 #include <ui/fonts.h>
 #include <ui/frmcorvanemain.h>
+#include <ui/frmbrowser.h>
+#include <ui/frmini.h>
+#include <ui/keycodes.h>
 #include <ui/programstate.h>
 #include <ui/recordwebview.h>
 #include <ui/resultgrid.h>
@@ -26,39 +32,92 @@ int main(int argc, char** argv)
     QStringList args = app.arguments().mid(1);
     QString folder = QStringLiteral(".");
     int row = 1;
-    if (args.size() >= 2 && args[0] == QLatin1String("--folder")) {
-        folder = args[1];
-        args = args.mid(2);
-    }
-    if (args.size() >= 2 && args[0] == QLatin1String("--row")) {
-        row = args[1].toInt();
-        args = args.mid(2);
+    QSize size;
+    bool maximized = false;
+    bool startScreen = false;
+    bool editor = false;
+    while (!args.isEmpty() && args[0].startsWith(QLatin1String("--"))) {
+        const QString option = args.takeFirst();
+        if (option == QLatin1String("--maximized")) {
+            maximized = true;
+        } else if (option == QLatin1String("--start")) {
+            startScreen = true;
+        } else if (option == QLatin1String("--editor")) {
+            editor = true;
+        } else if (!args.isEmpty() && option == QLatin1String("--folder")) {
+            folder = args.takeFirst();
+        } else if (!args.isEmpty() && option == QLatin1String("--row")) {
+            row = args.takeFirst().toInt();
+        } else if (!args.isEmpty() && option == QLatin1String("--size")) {
+            const QStringList wh = args.takeFirst().split(QLatin1Char('x'));
+            size = QSize(wh.value(0).toInt(), wh.value(1).toInt());
+        } else {
+            args.clear();
+            break;
+        }
     }
     if (args.size() != 2) {
-        QTextStream(stderr) << "usage: searchwindowshot [--folder DIR] [--row N] QUERY OUT.png\n";
+        QTextStream(stderr) << "usage: searchwindowshot [--folder DIR] [--row N] [--size WxH] [--maximized] [--start|--editor]"
+                               " QUERY OUT.png\n";
         return 64;
     }
     namespace program = orlemis::ui::program;
     program::folder() = QFileInfo(folder).absoluteFilePath();
     program::connString() = orlemis::search::buildConnString(program::folder());
+    const QString query = args[0];
+    const QString out = args[1];
+    int exitCode = 1;
+    auto grab = [&](QWidget* window) {
+        QTimer::singleShot(1500, window, [&, window] {
+            const QRect outer = window->frameGeometry();
+            const QRect inner = window->geometry();
+            QTextStream(stderr) << "frame " << outer.x() << "," << outer.y() << " " << outer.width() << "x"
+                                << outer.height() << "  client " << inner.x() << "," << inner.y() << " "
+                                << inner.width() << "x" << inner.height() << "  dpr " << window->devicePixelRatio()
+                                << "\n";
+            exitCode = window->screen()->grabWindow(0).save(out) ? 0 : 1;
+            app.quit();
+        });
+    };
+
+    if (startScreen) {
+        orlemis::ui::FrmIni frm;
+        frm.load();
+        frm.show();
+        grab(&frm);
+        QTimer::singleShot(60000, &app, [&] { app.quit(); });
+        app.exec();
+        return exitCode;
+    }
+
+    if (editor) {
+        orlemis::ui::FrmBrowser::showSingle();
+        QTimer::singleShot(500, &app, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                if (w->isVisible() && w->objectName() == QLatin1String("frmBrowser"))
+                    grab(w);
+            }
+        });
+        QTimer::singleShot(60000, &app, [&] { app.quit(); });
+        app.exec();
+        return exitCode;
+    }
 
     orlemis::ui::FrmCorvaneMain window(nullptr);
     window.load();
     window.show();
-    const QString query = args[0];
-    const QString out = args[1];
-    int exitCode = 1;
+    if (maximized)
+        window.showMaximized();
+    else if (size.isValid())
+        QTimer::singleShot(500, &window, [&] { window.resize(size); });
+    auto* box = window.findChild<QComboBox*>(QStringLiteral("TxtQuery"));
+    auto* grid = window.findChild<orlemis::ui::ResultGrid*>(QStringLiteral("Grd1"));
+    auto* view = window.findChild<orlemis::ui::RecordWebView*>(QStringLiteral("LblDesc"));
     QTimer::singleShot(1500, &window, [&] {
-        window.TxtQuery->setEditText(query);
-        window.queryKeyPress(13);
-        window.Grd1->setRow(row);
-        QObject::connect(window.LblDesc, &QWebEngineView::loadFinished, &window, [&](bool) {
-            QTimer::singleShot(1500, &window, [&] {
-                const bool saved = window.screen()->grabWindow(0).save(out);
-                exitCode = saved ? 0 : 1;
-                app.quit();
-            });
-        });
+        box->setEditText(query);
+        window.queryKeyPress(orlemis::ui::CharReturn);
+        grid->setRow(row);
+        QObject::connect(view, &QWebEngineView::loadFinished, &window, [&](bool) { grab(&window); });
     });
     QTimer::singleShot(60000, &app, [&] { app.quit(); });
     app.exec();

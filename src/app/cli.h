@@ -21,6 +21,7 @@
 
 namespace orlemis::app {
 
+constexpr int ExitSuccess = 0;
 constexpr int ExitNoResult = 1;
 constexpr int ExitFailure = 2;
 constexpr int ExitUsage = 64;

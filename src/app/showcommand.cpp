@@ -14,14 +14,14 @@
 #include <QFileInfo>
 #include <QTextStream>
 
-
+namespace orlemis::app {
 namespace {
 
 int usage(QTextStream& err, const QString& why)
 {
     err << why << "\n"
         << "用法：orlemis show [--folder 資料夾] [--row 列號] [--bytes] 查詢文字\n";
-    return 64;
+    return ExitUsage;
 }
 
 }  // namespace
@@ -31,7 +31,7 @@ int runShowCommand(const QStringList& args)
     QFile out;
     QFile err;
     if (!out.open(stdout, QIODevice::WriteOnly) || !err.open(stderr, QIODevice::WriteOnly))
-        return 2;
+        return ExitFailure;
     return runShowCommand(args, out, err);
 }
 
@@ -39,8 +39,8 @@ int runShowCommand(const QStringList& args, QIODevice& outDevice, QIODevice& err
 {
     using namespace orlemis::search;
     QTextStream err(&errDevice);
-    const std::optional<orlemis::app::CommandLine> line =
-        orlemis::app::parseCommandLine(args, {QStringLiteral("--bytes")}, {QStringLiteral("--row")});
+    const std::optional<CommandLine> line =
+        parseCommandLine(args, {QStringLiteral("--bytes")}, {QStringLiteral("--row")});
     if (!line)
         return usage(err, QStringLiteral("參數不正確。"));
     const QString& folder = line->folder;
@@ -58,16 +58,16 @@ int runShowCommand(const QStringList& args, QIODevice& outDevice, QIODevice& err
     const SearchOutcome outcome = runSearch(buildConnString(folder), built);
     if (outcome.kind == SearchOutcome::Kind::NoResult) {
         err << outcome.message << "\n";
-        return 1;
+        return ExitNoResult;
     }
     if (outcome.kind == SearchOutcome::Kind::Failed || !outcome.rows) {
         err << outcome.message << "\n";
-        return 2;
+        return ExitFailure;
     }
     const qlonglong count = qlonglong(outcome.rows->size());
     if (row < 1 || row > count) {
         err << QStringLiteral("列號 %1 不在查詢結果之內（共 %2 筆，列號從 1 到 %2）。").arg(row).arg(count) << "\n";
-        return 2;
+        return ExitFailure;
     }
 
     // The window stores the mode key before its record view, and reads the keywords from
@@ -97,5 +97,7 @@ int runShowCommand(const QStringList& args, QIODevice& outDevice, QIODevice& err
         }
         outDevice.write(text.toUtf8());
     }
-    return 0;
+    return ExitSuccess;
 }
+
+}  // namespace orlemis::app

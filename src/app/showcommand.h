@@ -4,14 +4,19 @@
 // Runs the search for QUERY, then the record view for row N (default 1) as the search
 // window does right after that search: the same branch and the same keywords, taken from
 // the trimmed query. Writes the view file and prints it, decoded to UTF-8 with U+FFFD for
-// bytes that decode to no character (--bytes: the file's bytes unchanged). Exit status: 0 shown, 1 nothing found, 2 content store failure
-// or a row outside the result list, 64 bad arguments.
+// bytes that decode to no character (--bytes: the file's bytes unchanged). Exit status (cli.h):
+// ExitSuccess shown, ExitNoResult nothing found, ExitFailure content store failure or a row
+// outside the result list, ExitUsage bad arguments.
 
 #include <QStringList>
 
 class QIODevice;
 
+namespace orlemis::app {
+
 // args: the arguments after "show". Writes to standard output and standard error.
 int runShowCommand(const QStringList& args);
 // The same, writing to the given devices.
 int runShowCommand(const QStringList& args, QIODevice& out, QIODevice& err);
+
+}  // namespace orlemis::app

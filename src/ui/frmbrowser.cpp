@@ -212,6 +212,13 @@ void FrmBrowser::buildControls()
         paint(list, {QPalette::Base, QPalette::Button}, systemColour(20));
     }
 
+    // Names for screen readers: the lists and the text box have no caption of their own.
+    m_drvList->setAccessibleName(QStringLiteral("磁碟機"));
+    m_dirList->setAccessibleName(QStringLiteral("資料夾"));
+    m_filList->setAccessibleName(QStringLiteral("檔案"));
+    m_txtBrowser->setAccessibleName(QStringLiteral("條件內容"));
+    m_command1->setAccessibleName(SaveCaption);
+
     setTabOrder(m_filList, m_drvList);
     setTabOrder(m_drvList, m_dirList);
     setTabOrder(m_dirList, m_txtBrowser);

@@ -5,11 +5,14 @@
 
 #include "artwork.h"
 #include "fonts.h"
+#include "keycodes.h"
 #include "programstate.h"
 #include "recordwebview.h"
 #include "resultgrid.h"
+#include "searchwindowlayout.h"
 #include "startscreenhost.h"
 #include "twips.h"
+#include "windowplacement.h"
 
 #include <search/connection.h>
 #include <search/marking.h>
@@ -22,6 +25,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFileInfo>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -33,11 +37,6 @@
 #include <QScrollBar>
 #include <QtDebug>
 
-static void initSearchWindowResources()
-{
-    Q_INIT_RESOURCE(searchwindow);
-}
-
 namespace orlemis::ui {
 
 namespace {
@@ -45,6 +44,8 @@ namespace {
 const QString HeaderTitleAtLoad = QStringLiteral("內容標題 或 查詢結果");
 const QString HeaderTitle = QStringLiteral(" 內容標題 或 查詢結果");
 const QString HeaderPath = QStringLiteral("位置");
+const QString SplitHandleName = QStringLiteral("結果清單與內容的分隔線");
+const QString SplitHandleTip = QStringLiteral("拖曳可調整內容標題區的寬度");
 
 // The query box selects its whole text whenever it gains the focus, so typing replaces it.
 class QueryBox : public QComboBox {
@@ -65,12 +66,11 @@ protected:
 FrmCorvaneMain::FrmCorvaneMain(StartScreenHost* startScreen, QWidget* parent)
     : QWidget(parent), m_startScreen(startScreen)
 {
-    initSearchWindowResources();
     setObjectName(QStringLiteral("FrmCorvaneMain"));
     setWindowTitle(QStringLiteral("Talvene Orlemis-目錄瀏覽 & 關鍵字搜尋"));
     setWindowIcon(programIcon());
     setFont(arialFont(14.25));
-    m_background.load(QStringLiteral(":/searchwindow/background.jpg"));
+    m_background = builtInPicture(artwork::SearchBackground);
 
     // Design-time placement; the load step moves and sizes some of it.
     auto* query = new QueryBox(this);
@@ -134,6 +134,24 @@ FrmCorvaneMain::FrmCorvaneMain(StartScreenHost* startScreen, QWidget* parent)
     LblDesc = new RecordWebView(this);
     LblDesc->setGeometry(twipsRect(3830, 225, 8000, 8115));
 
+    m_splitHandle = new SplitHandle(this);
+    m_splitHandle->setObjectName(QStringLiteral("ListViewSplitter"));
+    m_splitHandle->setAccessibleName(SplitHandleName);
+    m_splitHandle->setToolTip(SplitHandleTip);
+    m_splitHandle->hide();  // until the load step has laid the window out
+    connect(m_splitHandle, &SplitHandle::dragStarted, this, [this] { m_listWidthAtDrag = Grd1->width(); });
+    connect(m_splitHandle, &SplitHandle::dragged, this, [this](int dx) {
+        m_listWidth = m_listWidthAtDrag + dx;
+        applyLayout();
+        m_listWidth = Grd1->width();  // as far as the window allows
+    });
+
+    m_strip = new QWidget(this);
+    m_strip->setObjectName(QStringLiteral("SearchStrip"));
+    auto* stripRow = new QHBoxLayout(m_strip);
+    stripRow->setContentsMargins(0, 0, 0, 0);
+    m_strip->setGeometry(0, 0, 0, 0);
+
     // Key preview: the window sees every key before the focused control does.
     qApp->installEventFilter(this);
 }
@@ -149,17 +167,17 @@ void FrmCorvaneMain::load()
     const QString folder = program::folder();
     // The scratch folder is decided once, here: the program folder's tmp when it can be
     // written, a per-user one otherwise.
-    ViewFile = search::chooseViewFile(folder);
+    m_state.ViewFile = search::chooseViewFile(folder);
 
-    // Top-left corner of the screen, 12120 x 9100 twips outside; the frame is taken off
-    // once it is known (showEvent).
-    setGeometry(0, 0, twipsToPixels(12120), twipsToPixels(9100));
+    // Top-left corner of the screen, 12120 x 9100 twips outside, frame included; the frame
+    // is taken off the client area once the window manager has put it on (showEvent).
+    m_placementPending = !placeByOuterEdge(this, QPoint(0, 0), SearchWindowDesign::outerSize());
     // The border style stays as designed: the window keeps its frame and caption.
     m_keyPreview = true;
 
     Grd1->setLeftTwips(200);
     Grd1->setWidthTwips(3520);
-    Grd1->setColWidth(0, 3500);
+    Grd1->setColWidth(0, SearchWindowDesign::TitleColumnTwips);
     Grd1->setColWidth(1, 0);
     Grd1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Grd1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -167,6 +185,13 @@ void FrmCorvaneMain::load()
 
     TxtQuery->move(twipsToPixels(Grd1->leftTwips()), TxtQuery->y());
     TxtQuery->setEditText(QString());
+
+    // From here on the list and the view follow the window's size.
+    setMinimumSize(SearchWindowDesign::minimumClientSize());
+    restoreLayout();
+    m_layoutActive = true;
+    m_splitHandle->show();
+    applyLayout();
 
     LblDesc->navigateTo(search::programPath(folder, QStringLiteral("\\Help.htm")));
 
@@ -203,10 +228,10 @@ void FrmCorvaneMain::sendKeyToFocus(int qtKey, bool post)
 
 void FrmCorvaneMain::RunQuery()
 {
-    const search::BuiltQuery q = search::buildQuery(TxtQuery->currentText(), KeyIndex);
+    const search::BuiltQuery q = search::buildQuery(TxtQuery->currentText(), m_state.KeyIndex);
     TxtQuery->setEditText(q.trimmed);
-    SqlText = q.sqlText;
-    KeyIndex = q.keyIndex;
+    m_state.SqlText = q.sqlText;
+    m_state.KeyIndex = q.keyIndex;
 
     search::Connection connection;
     search::Status status = connection.open(program::connString(), QString(), QString(), -1);
@@ -215,7 +240,7 @@ void FrmCorvaneMain::RunQuery()
         return;
     }
     search::Recordset recordset;
-    status = recordset.open(SqlText, connection, 3, 3, -1);
+    status = recordset.open(m_state.SqlText, connection, 3, 3, -1);
     if (!status) {
         showMessage(status.error(), true);
         return;
@@ -226,7 +251,7 @@ void FrmCorvaneMain::RunQuery()
         return;
     }
     recordset.close();
-    status = recordset.open(SqlText, connection, -1, -1, -1);
+    status = recordset.open(m_state.SqlText, connection, -1, -1, -1);
     if (!status) {
         showMessage(status.error(), true);
         return;
@@ -251,15 +276,15 @@ void FrmCorvaneMain::RunQuery()
         Grd1->setFocus();
     }
 
-    SearchMode = q.modeKey;
+    m_state.SearchMode = q.modeKey;
     ShowRecord();
 }
 
 void FrmCorvaneMain::ShowRecord()
 {
-    const bool operatorMode = search::isOperatorMode(SearchMode);
+    const bool operatorMode = search::isOperatorMode(m_state.SearchMode);
     const QString documentPath = Grd1->textMatrix(Grd1->row(), 1);
-    const QString keywords = search::recordKeywords(SearchMode, TxtQuery->currentText());
+    const QString keywords = search::recordKeywords(m_state.SearchMode, TxtQuery->currentText());
     MarkKeywords(documentPath, keywords);
     ct->setText(QStringLiteral("第") + QString::number(Grd1->row()) + QStringLiteral("筆"));
     if (!operatorMode && m_startScreen) {
@@ -269,14 +294,14 @@ void FrmCorvaneMain::ShowRecord()
             m_startScreen->showStartScreen();
     }
     // Relative links and pictures of the document resolve in the document's own folder.
-    LblDesc->navigateTo(ViewFile, QFileInfo(m_lastReport.documentFile).absolutePath());
+    LblDesc->navigateTo(m_state.ViewFile, QFileInfo(m_lastReport.documentFile).absolutePath());
 }
 
 void FrmCorvaneMain::MarkKeywords(const QString& documentPath, const QString& keywordsText)
 {
-    m_lastReport = search::markToViewFile(program::folder(), ViewFile, documentPath, keywordsText);
+    m_lastReport = search::markToViewFile(program::folder(), m_state.ViewFile, documentPath, keywordsText);
     if (!m_lastReport.ok())
-        qInfo().noquote() << "view file" << ViewFile << "for" << documentPath << ":" << m_lastReport.describe();
+        qInfo().noquote() << "view file" << m_state.ViewFile << "for" << documentPath << ":" << m_lastReport.describe();
 }
 
 void FrmCorvaneMain::ShowRowTip(float /*x*/, float y)
@@ -288,7 +313,7 @@ void FrmCorvaneMain::ShowRowTip(float /*x*/, float y)
 
 void FrmCorvaneMain::queryKeyPress(int keyAscii)
 {
-    if (keyAscii == 13)
+    if (keyAscii == CharReturn)
         RunQuery();
 }
 
@@ -297,67 +322,40 @@ void FrmCorvaneMain::onCommand1Clicked()
     static const QString OpenEditor = QStringLiteral("條件存取");
     static const QString ClearHistory = QStringLiteral("條件清除");
 
-    QueryText = TxtQuery->currentText();
-    if (QueryText != OpenEditor && QueryText != ClearHistory) {
+    m_state.QueryText = TxtQuery->currentText();
+    if (m_state.QueryText != OpenEditor && m_state.QueryText != ClearHistory) {
         // As if Enter had been typed in the box, without a key event: the window key table
         // does not run, and the search trims the box's text before it searches.
-        queryKeyPress(13);
+        queryKeyPress(CharReturn);
         // Only the latest addition is compared, untrimmed; the entry is the trimmed text.
-        if (LastAdded != QueryText) {
+        if (m_state.LastAdded != m_state.QueryText) {
             TxtQuery->addItem(TxtQuery->currentText());
-            LastAdded = QueryText;
+            m_state.LastAdded = m_state.QueryText;
         }
     } else {
         TxtQuery->setEditText(QString());
     }
-    if (QueryText == OpenEditor)
+    if (m_state.QueryText == OpenEditor)
         FrmBrowser::showSingle();
-    if (QueryText == ClearHistory) {
+    if (m_state.QueryText == ClearHistory) {
         TxtQuery->clear();
         TxtQuery->addItems({QString(), OpenEditor, ClearHistory});
         TxtQuery->setEditText(QString());
     }
 }
 
-int FrmCorvaneMain::virtualKeyCode(int qtKey)
-{
-    switch (qtKey) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        return 13;
-    case Qt::Key_Escape:
-        return 27;
-    case Qt::Key_PageUp:
-        return 33;
-    case Qt::Key_PageDown:
-        return 34;
-    case Qt::Key_Left:
-        return 37;
-    case Qt::Key_Up:
-        return 38;
-    case Qt::Key_Right:
-        return 39;
-    case Qt::Key_Down:
-        return 40;
-    case Qt::Key_F7:
-        return 118;
-    default:
-        return 0;
-    }
-}
-
 void FrmCorvaneMain::windowKeyDown(int keyCode, Qt::KeyboardModifiers /*modifiers*/)
 {
     switch (keyCode) {
-    case 13:
-    case 38:
-    case 40:
+    case vk::Return:
+    case vk::Up:
+    case vk::Down:
         Grd1->setFocus();
         break;
-    case 27:
+    case vk::Escape:
         TxtQuery->setFocus();
         break;
-    case 118:
+    case vk::F7:
         printCurrentRow();
         break;
     default:
@@ -402,10 +400,12 @@ bool FrmCorvaneMain::eventFilter(QObject* watched, QEvent* event)
             windowKeyDown(virtualKeyCode(key->key()), key->modifiers());
         }
     }
+    if (watched == m_strip && event->type() == QEvent::LayoutRequest)
+        applyLayout();  // controls came into the strip, or left it
     if (watched == TxtQuery && event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-            queryKeyPress(13);
+            queryKeyPress(CharReturn);
         } else if (((key->key() == Qt::Key_Up || key->key() == Qt::Key_Down) && !(key->modifiers() & Qt::AltModifier))
                    || key->key() == Qt::Key_PageUp || key->key() == Qt::Key_PageDown) {
             // Up and Down take the focus to the grid (key table). Neither they nor the page
@@ -419,54 +419,15 @@ bool FrmCorvaneMain::eventFilter(QObject* watched, QEvent* event)
 
 void FrmCorvaneMain::unloadStep()
 {
-    if (!ViewFile.isEmpty() && !search::removeViewFile(ViewFile))
-        qWarning().noquote() << "could not delete the view file" << ViewFile;
+    if (!m_state.ViewFile.isEmpty() && !search::removeViewFile(m_state.ViewFile))
+        qWarning().noquote() << "could not delete the view file" << m_state.ViewFile;
 }
 
 void FrmCorvaneMain::closeEvent(QCloseEvent* event)
 {
+    saveLayout();
     unloadStep();
     QWidget::closeEvent(event);
-}
-
-void FrmCorvaneMain::paintEvent(QPaintEvent* event)
-{
-    QWidget::paintEvent(event);
-    if (!m_background.isNull()) {
-        QPainter painter(this);
-        // Beyond the picture (a window without a frame is a little larger) the paper colour
-        // of its lower edge continues.
-        painter.fillRect(rect(), QColor(226, 210, 178));
-        painter.drawPixmap(0, 0, m_background);
-    }
-}
-
-void FrmCorvaneMain::showEvent(QShowEvent* event)
-{
-    QWidget::showEvent(event);
-    fitOuterSize();
-}
-
-void FrmCorvaneMain::moveEvent(QMoveEvent* event)
-{
-    QWidget::moveEvent(event);
-    fitOuterSize();
-}
-
-void FrmCorvaneMain::fitOuterSize()
-{
-    // The designed size is the outer size: once the window manager has given the window
-    // its frame (often only after it is shown), take the frame off the inner size, once.
-    if (m_outerSizeFixed || !m_keyPreview || !isVisible())
-        return;
-    const QRect outer = frameGeometry();
-    const QRect inner = geometry();
-    const int extraWidth = outer.width() - inner.width();
-    const int extraHeight = outer.height() - inner.height();
-    if (extraWidth == 0 && extraHeight == 0)
-        return;
-    m_outerSizeFixed = true;
-    resize(twipsToPixels(12120) - extraWidth, twipsToPixels(9100) - extraHeight);
 }
 
 }  // namespace orlemis::ui

@@ -16,6 +16,7 @@ namespace orlemis::ui {
 class PictureButton;
 class RecordWebView;
 class ResultGrid;
+class SplitHandle;
 class StartScreenHost;
 
 class FrmCorvaneMain : public QWidget {
@@ -36,31 +37,30 @@ public:
     // The grid's tooltip follows the row under the pointer (Y in twips, grid-relative).
     void ShowRowTip(float x, float y);
 
-    // The query box's key press, with a character code; 13 (Enter) runs the search.
+    // The query box's key press, with a character code; CharReturn (Enter) runs the search.
     void queryKeyPress(int keyAscii);
-    // The window-level key table, with a virtual-key code; it never consumes the key.
+    // The window-level key table, with a virtual-key code (keycodes.h); it never consumes the key.
     void windowKeyDown(int keyCode, Qt::KeyboardModifiers modifiers);
     // F7: the current row's title on the default printer.
     void printCurrentRow();
 
-    // Windows virtual-key code of a Qt key, for the key table (0 for keys it ignores).
-    static int virtualKeyCode(int qtKey);
-
     const search::ViewFileReport& lastViewFileReport() const { return m_lastReport; }
 
-    // The window's state, under the names the rest of the program uses.
-    QString ViewFile;
-    QString SqlText;
-    int KeyIndex = 0;
-    QString SearchMode;
-    QString QueryText;
-    QString LastAdded;
+    // A row for further controls under the result list and the record view, laid out
+    // left to right (a QHBoxLayout); empty, and taking no room, until controls are added.
+    QWidget* strip() const { return m_strip; }
 
-    QComboBox* TxtQuery;
-    PictureButton* Command1;
-    QLabel* ct;
-    ResultGrid* Grd1;
-    RecordWebView* LblDesc;
+    // The window's state, under the names the rest of the program uses. Only the window
+    // changes it; others read it through state().
+    struct State {
+        QString ViewFile;    // full path of the view file; set by the load step
+        QString SqlText;     // statement of the last search
+        int KeyIndex = 0;    // keyword counter of the statement builder
+        QString SearchMode;  // mode key of the last search that found rows; empty until then
+        QString QueryText;   // the query box's text when the search button was last clicked
+        QString LastAdded;   // that text, when the button last added an entry to the history
+    };
+    const State& state() const { return m_state; }
 
 public slots:
     // The search button: searches as Enter does and keeps the query history in the query
@@ -74,19 +74,39 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void MarkKeywords(const QString& documentPath, const QString& keywordsText);
     void unloadStep();
-    void fitOuterSize();
+    void placeWhenFramed();
+    void applyLayout();
+    void restoreLayout();
+    void saveLayout();
+    QSize openingClientSize() const;
     void showMessage(const QString& text, bool isError = false);
     void sendKeyToFocus(int qtKey, bool post);
 
+    State m_state;
+    // The controls, under the program's own names, which are their object names too.
+    QComboBox* TxtQuery;
+    PictureButton* Command1;
+    QLabel* ct;
+    ResultGrid* Grd1;
+    RecordWebView* LblDesc;
     StartScreenHost* m_startScreen;
     search::ViewFileReport m_lastReport;
     QPixmap m_background;
+    SplitHandle* m_splitHandle;
+    QWidget* m_strip;
     bool m_keyPreview = false;
-    bool m_outerSizeFixed = false;
+    // The load step's placement waits for the window manager's frame (see windowplacement.h).
+    bool m_placementPending = false;
+    // The parts follow the window's size only after the load step has laid them out.
+    bool m_layoutActive = false;
+    bool m_inLayout = false;
+    int m_listWidth = 0;  // what the reader made of the list's width; 0: as opened
+    int m_listWidthAtDrag = 0;
 };
 
 }  // namespace orlemis::ui

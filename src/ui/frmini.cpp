@@ -4,12 +4,14 @@
 #include "picturebutton.h"
 #include "programstate.h"
 #include "twips.h"
+#include "windowplacement.h"
 
 #include <search/connstring.h>
 #include <search/programfolder.h>
 
 #include <QDesktopServices>
 #include <QEvent>
+#include <QFile>
 #include <QMessageBox>
 #include <QPainter>
 #include <QUrl>
@@ -19,6 +21,11 @@ namespace {
 
 const QString Caption = QStringLiteral("Talvene Orlemis");
 const QString BrowserFailed = QStringLiteral("無法以網頁瀏覽器開啟示範網頁：\n%1");
+// The two buttons show only pictures; screen readers and tests know them by these names.
+const QString QueryButtonName = QStringLiteral("全文檢索");
+const QString QueryButtonDescription = QStringLiteral("開啟關鍵字搜尋視窗");
+const QString DemoButtonName = QStringLiteral("示範網頁");
+const QString DemoButtonDescription = QStringLiteral("以網頁瀏覽器開啟示範網頁");
 
 // Outer place and size set by the load step, in twips.
 constexpr int OuterLeft = 0;
@@ -38,13 +45,28 @@ FrmIni::BrowserLauncher& browserLauncher()
     return launcher;
 }
 
+// Whether the file holds exactly the bytes of the built-in picture.
+bool isCopyOf(const QString& path, const QString& builtIn)
+{
+    ensureArtwork();
+    QFile file(path);
+    QFile resource(builtIn);
+    if (!file.open(QIODevice::ReadOnly) || !resource.open(QIODevice::ReadOnly) || file.size() != resource.size())
+        return false;
+    return file.readAll() == resource.readAll();
+}
+
 // A picture file of the program folder, or a null pixmap when the existence test does not
 // find it or it cannot be read as a picture; either way the caller keeps its built-in one.
-QPixmap optionalPicture(const QString& relative)
+// An installed program folder holds copies of the built-in pictures: a copy is drawn as
+// the built-in picture, so a high-density screen gets its finer twin.
+QPixmap optionalPicture(const QString& relative, const QString& builtIn)
 {
     const QString path = search::programPath(program::folder(), relative);
     if (!search::existsNormalFile(path))
         return {};
+    if (isCopyOf(path, builtIn))
+        return builtInPicture(builtIn);
     return QPixmap(path);
 }
 
@@ -64,6 +86,8 @@ FrmIni::FrmIni(QWidget* parent) : QWidget(parent)
     m_cmdQuery->setPicture(builtInPicture(artwork::QueryButton));
     m_cmdQuery->setDownPicture(builtInPicture(artwork::QueryButton));
     m_cmdQuery->setDisabledPicture(builtInPicture(artwork::QueryButtonDisabled));
+    m_cmdQuery->setAccessibleName(QueryButtonName);
+    m_cmdQuery->setAccessibleDescription(QueryButtonDescription);
 
     m_cmdSet = new PictureButton(this);
     m_cmdSet->setObjectName(QStringLiteral("cmdSet"));
@@ -71,6 +95,8 @@ FrmIni::FrmIni(QWidget* parent) : QWidget(parent)
     m_cmdSet->setPicture(builtInPicture(artwork::DemoButton));
     m_cmdSet->setDownPicture(builtInPicture(artwork::DemoButton));
     m_cmdSet->setDisabledPicture(builtInPicture(artwork::DemoButton));
+    m_cmdSet->setAccessibleName(DemoButtonName);
+    m_cmdSet->setAccessibleDescription(DemoButtonDescription);
 
     setTabOrder(m_cmdQuery, m_cmdSet);
     m_cmdQuery->setFocus();
@@ -91,17 +117,17 @@ void FrmIni::load()
 
     // The three pictures are independent: each missing one leaves its built-in picture.
     // A file that is there but is no readable picture is treated like a missing one.
-    if (const QPixmap pic = optionalPicture(QStringLiteral("\\index.jpg")); !pic.isNull()) {
+    if (const QPixmap pic = optionalPicture(QStringLiteral("\\index.jpg"), artwork::StartBackground); !pic.isNull()) {
         m_background = pic;
         update();
     }
-    loadButtonPicture(m_cmdQuery, QStringLiteral("\\index-logo1.jpg"));
-    loadButtonPicture(m_cmdSet, QStringLiteral("\\index-logo2.jpg"));
+    loadButtonPicture(m_cmdQuery, QStringLiteral("\\index-logo1.jpg"), artwork::QueryButton);
+    loadButtonPicture(m_cmdSet, QStringLiteral("\\index-logo2.jpg"), artwork::DemoButton);
 }
 
-void FrmIni::loadButtonPicture(PictureButton* button, const QString& relative)
+void FrmIni::loadButtonPicture(PictureButton* button, const QString& relative, const QString& builtIn)
 {
-    const QPixmap pic = optionalPicture(relative);
+    const QPixmap pic = optionalPicture(relative, builtIn);
     if (pic.isNull())
         return;
     button->setPicture(pic);
@@ -110,13 +136,9 @@ void FrmIni::loadButtonPicture(PictureButton* button, const QString& relative)
 
 void FrmIni::placeWindow()
 {
-    // move() places the frame's corner; resize() sizes the client area, so the frame's
-    // share is taken off (nothing while the window has no frame yet).
-    const QSize outer = twipsSize(OuterWidth, OuterHeight);
-    const QSize frameExtra = frameGeometry().size() - geometry().size();
-    move(twipsToPixels(OuterLeft), twipsToPixels(OuterTop));
-    resize(outer - frameExtra);
-    m_placementPending = frameExtra.isNull();
+    const bool framed = placeByOuterEdge(this, QPoint(twipsToPixels(OuterLeft), twipsToPixels(OuterTop)),
+                                         twipsSize(OuterWidth, OuterHeight));
+    m_placementPending = !framed;
 }
 
 bool FrmIni::event(QEvent* event)
@@ -138,6 +160,7 @@ bool FrmIni::event(QEvent* event)
 void FrmIni::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);  // pictures of another density than the screen's
     p.drawPixmap(0, 0, m_background);
 }
 
@@ -156,7 +179,7 @@ void FrmIni::cmdSet_Click()
     const QString picturePath = search::programPath(program::folder(), QStringLiteral("\\index-logo2.jpg"));
     if (!search::existsNormalFile(picturePath))
         return;
-    loadButtonPicture(m_cmdSet, QStringLiteral("\\index-logo2.jpg"));
+    loadButtonPicture(m_cmdSet, QStringLiteral("\\index-logo2.jpg"), artwork::DemoButton);
 
     // The demo page is not checked: the browser reports a missing page itself.
     const QString page = search::programPath(program::folder(), QStringLiteral("\\demo\\index.htm"));

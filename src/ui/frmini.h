@@ -41,7 +41,8 @@ private:
     void cmdQuery_Click();
     void cmdSet_Click();
     void placeWindow();
-    void loadButtonPicture(PictureButton* button, const QString& relative);
+    // builtIn: the picture the file replaces (a copy of it is drawn as that picture).
+    void loadButtonPicture(PictureButton* button, const QString& relative, const QString& builtIn);
 
     PictureButton* m_cmdQuery = nullptr;
     PictureButton* m_cmdSet = nullptr;

@@ -46,6 +46,9 @@ QSize PictureButton::sizeHint() const
 void PictureButton::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
+    // A picture of another density than the screen's is scaled smoothly, not by repeating
+    // or dropping pixels.
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
     const QRect r = rect();
     p.fillRect(r, palette().button());
 

@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+using orlemis::app::runShowCommand;
 using orlemis::testing::StoreRecord;
 
 namespace {

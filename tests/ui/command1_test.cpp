@@ -9,6 +9,7 @@
 #include <ui/programstate.h>
 
 #include <QApplication>
+#include <QAbstractButton>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -101,28 +102,31 @@ void Command1Test::history()
     w.load();
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
+    auto* query = w.findChild<QComboBox*>(QStringLiteral("TxtQuery"));
+    auto* button = w.findChild<QAbstractButton*>(QStringLiteral("Command1"));
+    QVERIFY(query && button);
     for (const QString& step : steps) {
         const QString verb = step.section(':', 0, 0);
         const QString text = step.section(':', 1);
         if (verb == "click" && step.contains(':'))
-            w.TxtQuery->setEditText(text);
+            query->setEditText(text);
         if (verb == "pick")
-            w.TxtQuery->setCurrentIndex(text.toInt());
+            query->setCurrentIndex(text.toInt());
         if (verb == "enter") {
-            w.TxtQuery->setEditText(text);
-            w.TxtQuery->lineEdit()->setFocus();
-            QTest::keyClick(w.TxtQuery->lineEdit(), Qt::Key_Return);
+            query->setEditText(text);
+            query->lineEdit()->setFocus();
+            QTest::keyClick(query->lineEdit(), Qt::Key_Return);
         }
         if (verb == "click")
-            QTest::mouseClick(w.Command1, Qt::LeftButton);
+            QTest::mouseClick(button, Qt::LeftButton);
     }
 
     QStringList list;
-    for (int i = 0; i < w.TxtQuery->count(); ++i)
-        list << w.TxtQuery->itemText(i);
+    for (int i = 0; i < query->count(); ++i)
+        list << query->itemText(i);
     QCOMPARE(list, QStringList({"", "條件存取", "條件清除"}) + added);
-    QCOMPARE(w.TxtQuery->currentText(), box);
-    QCOMPARE(w.LastAdded, lastAdded);
+    QCOMPARE(query->currentText(), box);
+    QCOMPARE(w.state().LastAdded, lastAdded);
     QCOMPARE(ui::FrmBrowser::openInstance() != nullptr, editorOpen);
     QCOMPARE(messages, noResultMessages);
     if (auto* editor = ui::FrmBrowser::openInstance()) {

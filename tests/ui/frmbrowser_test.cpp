@@ -189,6 +189,9 @@ void FrmBrowserTest::opensOnCurrentFolder()
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), control<QWidget>(next));
     }
+    // Every control the focus reaches has a name for screen readers.
+    for (const char* name : {"filList", "drvList", "dirList", "txtBrowser", "Command1"})
+        QVERIFY2(!control<QWidget>(name)->accessibleName().isEmpty(), name);
 }
 
 void FrmBrowserTest::loadsAndSavesToTheSelectedFile()

@@ -4,11 +4,14 @@
 #include <search/connstring.h>
 #include <ui/fonts.h>
 #include <ui/frmcorvanemain.h>
+#include <ui/keycodes.h>
 #include <ui/picturebutton.h>
 #include <ui/programstate.h>
 #include <ui/recordwebview.h>
 #include <ui/resultgrid.h>
+#include <ui/searchwindowlayout.h>
 #include <ui/startscreenhost.h>
+#include <ui/windowsettings.h>
 
 #include <QApplication>
 #include <QComboBox>
@@ -16,10 +19,13 @@
 #include <QImage>
 #include <QInputMethodEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPrinterInfo>
 #include <QPushButton>
+#include <QScreen>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -33,6 +39,23 @@ using orlemis::testing::StoreRecord;
 using orlemis::ui::FrmCorvaneMain;
 
 namespace {
+
+// A part of the window by its object name.
+template <class T>
+T* part(QWidget* window, const char* name)
+{
+    T* found = window->findChild<T*>(QString::fromLatin1(name));
+    if (!found)
+        qFatal("the window has no %s", name);
+    return found;
+}
+
+// The window's controls.
+QComboBox* TxtQuery(QWidget* w) { return part<QComboBox>(w, "TxtQuery"); }
+ui::PictureButton* Command1(QWidget* w) { return part<ui::PictureButton>(w, "Command1"); }
+QLabel* ct(QWidget* w) { return part<QLabel>(w, "ct"); }
+ui::ResultGrid* Grd1(QWidget* w) { return part<ui::ResultGrid>(w, "Grd1"); }
+ui::RecordWebView* LblDesc(QWidget* w) { return part<ui::RecordWebView>(w, "LblDesc"); }
 
 struct HostSpy : ui::StartScreenHost {
     int hides = 0;
@@ -92,6 +115,12 @@ QByteArray fileBytes(const QString& path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
 }
 
+// The opening layout, as the load step leaves it on a client area of 808 x 607 less the
+// frame (the offscreen frame is 2 px on every side).
+constexpr QSize OuterSize(808, 607);
+const QRect GridAtOpening(13, 80, 235, 475);
+const QRect ViewAtOpening(255, 15, 533, 541);
+
 QByteArray big5(const QString& s) { return search::codepage::encode(s).bytes; }
 QString red(const QString& k) { return QStringLiteral("<font color=red>") + k + QStringLiteral("</font>"); }
 
@@ -121,6 +150,15 @@ private slots:
     void inputMethodTextReachesQueryBox();
     void unloadDeletesViewFile();
     void webViewShowsMarkedBig5();
+    void placedByOuterEdge();
+    void resizeGrowsListAndView_data();
+    void resizeGrowsListAndView();
+    void maximizedFillsTheScreen();
+    void handleWidensTheList();
+    void stripTakesTheFreeBandFirst();
+    void layoutRememberedForNextStart();
+    void damagedSettingsOpenAsDesigned_data();
+    void damagedSettingsOpenAsDesigned();
 
 private:
     FrmCorvaneMain* openWindow(const QVector<StoreRecord>& records, bool show = true);
@@ -134,6 +172,8 @@ private:
 void FrmCorvaneMainTest::init()
 {
     m_dir = std::make_unique<QTemporaryDir>();
+    // Each test starts with nothing remembered.
+    qputenv("ORLEMIS_CONFIG_DIR", m_dir->filePath(QStringLiteral("config")).toUtf8());
     m_host = std::make_unique<HostSpy>();
     m_messages = std::make_unique<MessageCatcher>();
 }
@@ -172,58 +212,58 @@ void FrmCorvaneMainTest::designTimeControls()
     QCOMPARE(w.objectName(), QStringLiteral("FrmCorvaneMain"));
     QCOMPARE(w.windowTitle(), QStringLiteral("Talvene Orlemis-目錄瀏覽 & 關鍵字搜尋"));
     QVERIFY(!w.windowIcon().isNull());
-    QCOMPARE(w.TxtQuery->count(), 3);
-    QCOMPARE(w.TxtQuery->itemText(0), QString());
-    QCOMPARE(w.TxtQuery->itemText(1), QStringLiteral("條件存取"));
-    QCOMPARE(w.TxtQuery->itemText(2), QStringLiteral("條件清除"));
-    QCOMPARE(w.TxtQuery->currentText(), QStringLiteral("TxtQuery"));
-    QCOMPARE(w.TxtQuery->toolTip(), QStringLiteral("輸入搜尋的關鍵字例 : 發熱  頭痛 "));
-    QCOMPARE(w.TxtQuery->geometry(), QRect(16, 16, 233, 27));
-    QCOMPARE(w.TxtQuery->palette().color(QPalette::Text), QColor(0, 0, 128));
-    QVERIFY(w.TxtQuery->font().bold());
-    QCOMPARE(w.Command1->geometry(), QRect(175, 46, 72, 32));
-    QCOMPARE(w.Command1->text(), QString());
-    QCOMPARE(w.Command1->picture().size(), QSize(67, 28));
-    QCOMPARE(w.Command1->downPicture().toImage(), w.Command1->picture().toImage());
-    QCOMPARE(w.Command1->toolTip(), QStringLiteral("多筆關鍵字搜尋ㄦ -->>結果顯示於內容標題區"));
-    QCOMPARE(w.ct->text(), QStringLiteral("第100000筆"));
-    QCOMPARE(w.ct->geometry(), QRect(16, 49, 113, 25));
-    QCOMPARE(w.ct->palette().color(QPalette::Window), QColor(255, 255, 192));
-    QCOMPARE(w.ct->toolTip(), QStringLiteral("按目錄時可顯示第幾筆"));
-    QCOMPARE(w.Grd1->geometry(), QRect(16, 80, 225, 475));
-    QCOMPARE(w.Grd1->rows(), 2);
-    QCOMPARE(w.LblDesc->objectName(), QStringLiteral("LblDesc"));
-    QCOMPARE(w.LblDesc->geometry(), QRect(255, 15, 533, 541));
+    QCOMPARE(TxtQuery(&w)->count(), 3);
+    QCOMPARE(TxtQuery(&w)->itemText(0), QString());
+    QCOMPARE(TxtQuery(&w)->itemText(1), QStringLiteral("條件存取"));
+    QCOMPARE(TxtQuery(&w)->itemText(2), QStringLiteral("條件清除"));
+    QCOMPARE(TxtQuery(&w)->currentText(), QStringLiteral("TxtQuery"));
+    QCOMPARE(TxtQuery(&w)->toolTip(), QStringLiteral("輸入搜尋的關鍵字例 : 發熱  頭痛 "));
+    QCOMPARE(TxtQuery(&w)->geometry(), QRect(16, 16, 233, 27));
+    QCOMPARE(TxtQuery(&w)->palette().color(QPalette::Text), QColor(0, 0, 128));
+    QVERIFY(TxtQuery(&w)->font().bold());
+    QCOMPARE(Command1(&w)->geometry(), QRect(175, 46, 72, 32));
+    QCOMPARE(Command1(&w)->text(), QString());
+    QCOMPARE(Command1(&w)->picture().size(), QSize(67, 28));
+    QCOMPARE(Command1(&w)->downPicture().toImage(), Command1(&w)->picture().toImage());
+    QCOMPARE(Command1(&w)->toolTip(), QStringLiteral("多筆關鍵字搜尋ㄦ -->>結果顯示於內容標題區"));
+    QCOMPARE(ct(&w)->text(), QStringLiteral("第100000筆"));
+    QCOMPARE(ct(&w)->geometry(), QRect(16, 49, 113, 25));
+    QCOMPARE(ct(&w)->palette().color(QPalette::Window), QColor(255, 255, 192));
+    QCOMPARE(ct(&w)->toolTip(), QStringLiteral("按目錄時可顯示第幾筆"));
+    QCOMPARE(Grd1(&w)->geometry(), QRect(16, 80, 225, 475));
+    QCOMPARE(Grd1(&w)->rows(), 2);
+    QCOMPARE(LblDesc(&w)->objectName(), QStringLiteral("LblDesc"));
+    QCOMPARE(LblDesc(&w)->geometry(), QRect(255, 15, 533, 541));
 }
 
 void FrmCorvaneMainTest::loadStepListsEveryRecord()
 {
     FrmCorvaneMain* w = openWindow(sampleRecords());
     QVERIFY(w);
-    QCOMPARE(w->ViewFile, m_dir->path() + "/tmp/TmpVELORA.htm");
+    QCOMPARE(w->state().ViewFile, m_dir->path() + "/tmp/TmpVELORA.htm");
     QCOMPARE(w->pos(), QPoint(0, 0));
-    QCOMPARE(w->Grd1->leftTwips(), 195);  // 200 twips on the 15-twip pixel grid
-    QCOMPARE(w->Grd1->width(), 235);
-    QCOMPARE(w->TxtQuery->x(), w->Grd1->x());
-    QCOMPARE(w->Grd1->colWidth(0), 3500);
-    QCOMPARE(w->Grd1->colWidth(1), 0);
-    QCOMPARE(w->Grd1->columnWidth(1), 0);
+    QCOMPARE(Grd1(w)->leftTwips(), 195);  // 200 twips on the 15-twip pixel grid
+    QCOMPARE(Grd1(w)->width(), 235);
+    QCOMPARE(TxtQuery(w)->x(), Grd1(w)->x());
+    QCOMPARE(Grd1(w)->colWidth(0), 3500);
+    QCOMPARE(Grd1(w)->colWidth(1), 0);
+    QCOMPARE(Grd1(w)->columnWidth(1), 0);
 
     QVERIFY(m_messages->seen.isEmpty());
-    QCOMPARE(w->TxtQuery->currentText(), QString());
-    QCOMPARE(w->SearchMode, QStringLiteral("mod1"));
-    QCOMPARE(w->SqlText, QStringLiteral("select subject,htm from  maindata order by date desc"));
-    QCOMPARE(w->Grd1->rows(), 4);
-    QCOMPARE(w->Grd1->textMatrix(0, 0), QStringLiteral(" 內容標題 或 查詢結果"));
-    QCOMPARE(w->Grd1->textMatrix(0, 1), QStringLiteral("位置"));
-    QCOMPARE(w->Grd1->textMatrix(1, 0), QStringLiteral("傷寒論 卷一"));
-    QCOMPARE(w->Grd1->textMatrix(3, 0), QStringLiteral("溫病條辨"));
-    QTRY_COMPARE(w->Grd1->row(), 1);
-    QCOMPARE(w->ct->text(), QStringLiteral("第1筆"));
+    QCOMPARE(TxtQuery(w)->currentText(), QString());
+    QCOMPARE(w->state().SearchMode, QStringLiteral("mod1"));
+    QCOMPARE(w->state().SqlText, QStringLiteral("select subject,htm from  maindata order by date desc"));
+    QCOMPARE(Grd1(w)->rows(), 4);
+    QCOMPARE(Grd1(w)->textMatrix(0, 0), QStringLiteral(" 內容標題 或 查詢結果"));
+    QCOMPARE(Grd1(w)->textMatrix(0, 1), QStringLiteral("位置"));
+    QCOMPARE(Grd1(w)->textMatrix(1, 0), QStringLiteral("傷寒論 卷一"));
+    QCOMPARE(Grd1(w)->textMatrix(3, 0), QStringLiteral("溫病條辨"));
+    QTRY_COMPARE(Grd1(w)->row(), 1);
+    QCOMPARE(ct(w)->text(), QStringLiteral("第1筆"));
     QVERIFY(m_host->hides > 0);
     QCOMPARE(m_host->shows, 0);
-    QCOMPARE(fileBytes(w->ViewFile), big5(Doc1));  // no keywords: the document as it is
-    QCOMPARE(w->focusWidget(), w->Grd1);
+    QCOMPARE(fileBytes(w->state().ViewFile), big5(Doc1));  // no keywords: the document as it is
+    QCOMPARE(w->focusWidget(), Grd1(w));
 }
 
 void FrmCorvaneMainTest::emptyStoreAtLoad()
@@ -235,81 +275,81 @@ void FrmCorvaneMainTest::emptyStoreAtLoad()
     QCOMPARE(m_messages->seen[0].title, QStringLiteral("Talvene Orlemis"));
     QCOMPARE(m_messages->seen[0].icon, QMessageBox::NoIcon);
     QCOMPARE(m_messages->seen[0].buttons, 1);
-    QCOMPARE(w->Grd1->rows(), 2);
-    QCOMPARE(w->Grd1->textMatrix(0, 0), QStringLiteral("內容標題 或 查詢結果"));
-    QCOMPARE(w->SearchMode, QString());
+    QCOMPARE(Grd1(w)->rows(), 2);
+    QCOMPARE(Grd1(w)->textMatrix(0, 0), QStringLiteral("內容標題 或 查詢結果"));
+    QCOMPARE(w->state().SearchMode, QString());
     QCOMPARE(m_host->hides, 0);
-    QCOMPARE(w->LblDesc->lastNavigatedFile(), m_dir->path() + "/Help.htm");
-    QVERIFY(!QFileInfo::exists(w->ViewFile));
+    QCOMPARE(LblDesc(w)->lastNavigatedFile(), m_dir->path() + "/Help.htm");
+    QVERIFY(!QFileInfo::exists(w->state().ViewFile));
 }
 
 void FrmCorvaneMainTest::enterInQueryBoxSearches()
 {
     FrmCorvaneMain* w = openWindow(sampleRecords());
     QVERIFY(w);
-    w->TxtQuery->setFocus();
-    QTRY_COMPARE(QApplication::focusWidget(), w->TxtQuery);
-    w->TxtQuery->setEditText(QStringLiteral("\u3000 發熱 "));
+    TxtQuery(w)->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), TxtQuery(w));
+    TxtQuery(w)->setEditText(QStringLiteral("\u3000 發熱 "));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-    QCOMPARE(QApplication::focusWidget(), w->Grd1);
-    QCOMPARE(w->TxtQuery->currentText(), QStringLiteral("發熱"));
-    QCOMPARE(w->SearchMode, QStringLiteral("mod3a"));
-    QCOMPARE(w->Grd1->rows(), 3);
-    QCOMPARE(w->Grd1->textMatrix(2, 0), QStringLiteral("溫病條辨"));
-    QCOMPARE(w->Grd1->row(), 1);
-    QCOMPARE(w->Grd1->col(), 1);
-    QCOMPARE(w->ct->text(), QStringLiteral("第1筆"));
-    QCOMPARE(w->TxtQuery->count(), 3);  // Enter adds nothing to the list
-    QCOMPARE(fileBytes(w->ViewFile), big5(QString(Doc1).replace("發熱", red("發熱"))));
+    QCOMPARE(QApplication::focusWidget(), Grd1(w));
+    QCOMPARE(TxtQuery(w)->currentText(), QStringLiteral("發熱"));
+    QCOMPARE(w->state().SearchMode, QStringLiteral("mod3a"));
+    QCOMPARE(Grd1(w)->rows(), 3);
+    QCOMPARE(Grd1(w)->textMatrix(2, 0), QStringLiteral("溫病條辨"));
+    QCOMPARE(Grd1(w)->row(), 1);
+    QCOMPARE(Grd1(w)->col(), 1);
+    QCOMPARE(ct(w)->text(), QStringLiteral("第1筆"));
+    QCOMPARE(TxtQuery(w)->count(), 3);  // Enter adds nothing to the list
+    QCOMPARE(fileBytes(w->state().ViewFile), big5(QString(Doc1).replace("發熱", red("發熱"))));
 
     // Moving down the list shows the next record with the same keywords.
-    QTest::keyClick(w->Grd1, Qt::Key_Down);
-    QCOMPARE(w->ct->text(), QStringLiteral("第2筆"));
-    QCOMPARE(fileBytes(w->ViewFile), big5(QString(Doc3).replace("發熱", red("發熱"))));
+    QTest::keyClick(Grd1(w), Qt::Key_Down);
+    QCOMPARE(ct(w)->text(), QStringLiteral("第2筆"));
+    QCOMPARE(fileBytes(w->state().ViewFile), big5(QString(Doc3).replace("發熱", red("發熱"))));
 
     // Blanks only: every record, and the box ends up empty.
-    w->TxtQuery->setFocus();
-    w->TxtQuery->setEditText(QStringLiteral("   "));
+    TxtQuery(w)->setFocus();
+    TxtQuery(w)->setEditText(QStringLiteral("   "));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-    QCOMPARE(w->TxtQuery->currentText(), QString());
-    QCOMPARE(w->Grd1->rows(), 4);
+    QCOMPARE(TxtQuery(w)->currentText(), QString());
+    QCOMPARE(Grd1(w)->rows(), 4);
 }
 
 void FrmCorvaneMainTest::reportsDuringSearchSeePreviousMode()
 {
     FrmCorvaneMain* w = openWindow(sampleRecords(60));
     QVERIFY(w);
-    QCOMPARE(w->SearchMode, QStringLiteral("mod1"));
+    QCOMPARE(w->state().SearchMode, QStringLiteral("mod1"));
 
     QStringList modesAtReports;
     QList<int> rowsAtReports;
-    auto c = connect(w->Grd1, &ui::ResultGrid::RowColChange, this, [&] {
-        modesAtReports << w->SearchMode;
-        rowsAtReports << w->Grd1->row();
+    auto c = connect(Grd1(w), &ui::ResultGrid::RowColChange, this, [&] {
+        modesAtReports << w->state().SearchMode;
+        rowsAtReports << Grd1(w)->row();
     });
-    w->TxtQuery->setEditText(QStringLiteral("-頭痛"));
-    w->queryKeyPress(13);
+    TxtQuery(w)->setEditText(QStringLiteral("-頭痛"));
+    w->queryKeyPress(ui::CharReturn);
     QVERIFY(!modesAtReports.isEmpty());
     for (const QString& m : modesAtReports)
         QCOMPARE(m, QStringLiteral("mod1"));
-    QCOMPARE(w->SearchMode, QStringLiteral("mod3"));
+    QCOMPARE(w->state().SearchMode, QStringLiteral("mod3"));
     // The last record view ran with the new mode: the operator is not a keyword.
-    QCOMPARE(fileBytes(w->ViewFile), big5(QString(Doc1).replace("頭痛", red("頭痛"))));
+    QCOMPARE(fileBytes(w->state().ViewFile), big5(QString(Doc1).replace("頭痛", red("頭痛"))));
 
     // Catalogue mode: page down is handled inside the search, page up after it.
     modesAtReports.clear();
     rowsAtReports.clear();
-    w->TxtQuery->setEditText(QString());
-    w->queryKeyPress(13);
-    QCOMPARE(w->SearchMode, QStringLiteral("mod1"));
+    TxtQuery(w)->setEditText(QString());
+    w->queryKeyPress(ui::CharReturn);
+    QCOMPARE(w->state().SearchMode, QStringLiteral("mod1"));
     QVERIFY(rowsAtReports.size() >= 2);
     QVERIFY2(std::any_of(rowsAtReports.begin(), rowsAtReports.end(), [](int r) { return r > 1; }),
              "page down reached a later row");
-    const int rowShownBySearch = w->Grd1->row();
+    const int rowShownBySearch = Grd1(w)->row();
     QVERIFY(rowShownBySearch > 1);
-    QCOMPARE(w->ct->text(), QStringLiteral("第%1筆").arg(rowShownBySearch));
-    QTRY_COMPARE(w->Grd1->row(), 1);
-    QCOMPARE(w->ct->text(), QStringLiteral("第1筆"));
+    QCOMPARE(ct(w)->text(), QStringLiteral("第%1筆").arg(rowShownBySearch));
+    QTRY_COMPARE(Grd1(w)->row(), 1);
+    QCOMPARE(ct(w)->text(), QStringLiteral("第1筆"));
     disconnect(c);
 }
 
@@ -330,42 +370,42 @@ void FrmCorvaneMainTest::noResultKeepsTheList()
     QFETCH(QString, boxAfter);
     FrmCorvaneMain* w = openWindow(sampleRecords());
     QVERIFY(w);
-    QTest::keyClick(w->Grd1, Qt::Key_Down);
-    const QByteArray viewBefore = fileBytes(w->ViewFile);
-    const auto rowsBefore = w->Grd1->boundRows();
+    QTest::keyClick(Grd1(w), Qt::Key_Down);
+    const QByteArray viewBefore = fileBytes(w->state().ViewFile);
+    const auto rowsBefore = Grd1(w)->boundRows();
 
-    QSignalSpy moves(w->Grd1, &ui::ResultGrid::RowColChange);
-    w->TxtQuery->setEditText(query);
-    w->queryKeyPress(13);
+    QSignalSpy moves(Grd1(w), &ui::ResultGrid::RowColChange);
+    TxtQuery(w)->setEditText(query);
+    w->queryKeyPress(ui::CharReturn);
     QCOMPARE(m_messages->seen.size(), 1);
     QCOMPARE(m_messages->seen[0].text, message);
     QCOMPARE(m_messages->seen[0].icon, QMessageBox::NoIcon);
-    QCOMPARE(w->TxtQuery->currentText(), boxAfter);
-    QCOMPARE(w->SearchMode, QStringLiteral("mod1"));
-    QCOMPARE(w->Grd1->boundRows(), rowsBefore);
-    QCOMPARE(w->Grd1->row(), 2);
+    QCOMPARE(TxtQuery(w)->currentText(), boxAfter);
+    QCOMPARE(w->state().SearchMode, QStringLiteral("mod1"));
+    QCOMPARE(Grd1(w)->boundRows(), rowsBefore);
+    QCOMPARE(Grd1(w)->row(), 2);
     QCOMPARE(moves.count(), 0);
-    QCOMPARE(fileBytes(w->ViewFile), viewBefore);
+    QCOMPARE(fileBytes(w->state().ViewFile), viewBefore);
 }
 
 void FrmCorvaneMainTest::storeFailureChangesNothing()
 {
     FrmCorvaneMain* w = openWindow(sampleRecords());
     QVERIFY(w);
-    const auto rowsBefore = w->Grd1->boundRows();
+    const auto rowsBefore = Grd1(w)->boundRows();
     QVERIFY(QFile::remove(m_dir->filePath("jst.mdb")));
-    w->TxtQuery->setEditText(QStringLiteral("發熱"));
-    w->queryKeyPress(13);
+    TxtQuery(w)->setEditText(QStringLiteral("發熱"));
+    w->queryKeyPress(ui::CharReturn);
     QCOMPARE(m_messages->seen.size(), 1);
     QVERIFY2(m_messages->seen[0].text.contains(QStringLiteral("jst.mdb")), qPrintable(m_messages->seen[0].text));
     QCOMPARE(m_messages->seen[0].title, QStringLiteral("Talvene Orlemis"));
-    QCOMPARE(w->Grd1->boundRows(), rowsBefore);
-    QCOMPARE(w->SearchMode, QStringLiteral("mod1"));
+    QCOMPARE(Grd1(w)->boundRows(), rowsBefore);
+    QCOMPARE(w->state().SearchMode, QStringLiteral("mod1"));
     // The window goes on working once the store is back.
     QVERIFY(testing::writeStore(m_dir->path(), sampleRecords()));
-    w->queryKeyPress(13);
-    QCOMPARE(w->SearchMode, QStringLiteral("mod3a"));
-    QCOMPARE(w->Grd1->rows(), 3);
+    w->queryKeyPress(ui::CharReturn);
+    QCOMPARE(w->state().SearchMode, QStringLiteral("mod3a"));
+    QCOMPARE(Grd1(w)->rows(), 3);
 }
 
 void FrmCorvaneMainTest::operatorModeKeywords()
@@ -373,26 +413,26 @@ void FrmCorvaneMainTest::operatorModeKeywords()
     FrmCorvaneMain* w = openWindow(sampleRecords());
     QVERIFY(w);
     const int hidesBefore = m_host->hides;
-    w->TxtQuery->setEditText(QStringLiteral("+頭痛 發熱"));
-    w->queryKeyPress(13);
-    QCOMPARE(w->SearchMode, QStringLiteral("mod4"));
-    QCOMPARE(w->Grd1->rows(), 4);
+    TxtQuery(w)->setEditText(QStringLiteral("+頭痛 發熱"));
+    w->queryKeyPress(ui::CharReturn);
+    QCOMPARE(w->state().SearchMode, QStringLiteral("mod4"));
+    QCOMPARE(Grd1(w)->rows(), 4);
     // Editing the box, then moving: the edited text without its first character.
-    w->TxtQuery->setEditText(QStringLiteral("太陽"));
-    w->Grd1->setRow(3);
-    w->Grd1->setRow(1);
-    QCOMPARE(fileBytes(w->ViewFile), big5(QString(Doc1).replace("陽", red("陽"))));
+    TxtQuery(w)->setEditText(QStringLiteral("太陽"));
+    Grd1(w)->setRow(3);
+    Grd1(w)->setRow(1);
+    QCOMPARE(fileBytes(w->state().ViewFile), big5(QString(Doc1).replace("陽", red("陽"))));
     // Branch B leaves the start screen alone; branch A on the header row shows it.
     const int hidesDuring = m_host->hides;
     QVERIFY(hidesDuring >= hidesBefore);
-    w->TxtQuery->setEditText(QStringLiteral("頭痛"));
-    w->queryKeyPress(13);
+    TxtQuery(w)->setEditText(QStringLiteral("頭痛"));
+    w->queryKeyPress(ui::CharReturn);
     const int hidesAfter = m_host->hides;
     QVERIFY(hidesAfter > hidesDuring);
-    w->Grd1->setRow(0);
+    Grd1(w)->setRow(0);
     QCOMPARE(m_host->shows, 1);
-    QCOMPARE(w->ct->text(), QStringLiteral("第0筆"));
-    QCOMPARE(fileBytes(w->ViewFile), QByteArray());  // "位置" names no document
+    QCOMPARE(ct(w)->text(), QStringLiteral("第0筆"));
+    QCOMPARE(fileBytes(w->state().ViewFile), QByteArray());  // "位置" names no document
 }
 
 void FrmCorvaneMainTest::keyTable_data()
@@ -426,17 +466,17 @@ void FrmCorvaneMainTest::keyTable()
 
     FrmCorvaneMain* w = openWindow(sampleRecords());
     QVERIFY(w);
-    w->TxtQuery->setEditText(QStringLiteral("頭痛"));
-    QWidget* start = from == "query" ? static_cast<QWidget*>(w->TxtQuery) : w->Grd1;
+    TxtQuery(w)->setEditText(QStringLiteral("頭痛"));
+    QWidget* start = from == "query" ? static_cast<QWidget*>(TxtQuery(w)) : Grd1(w);
     start->setFocus();
     QTRY_COMPARE(QApplication::focusWidget(), start);
     QTest::keyClick(start, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
-    QWidget* expected = to == "query" ? static_cast<QWidget*>(w->TxtQuery) : w->Grd1;
+    QWidget* expected = to == "query" ? static_cast<QWidget*>(TxtQuery(w)) : Grd1(w);
     QCOMPARE(QApplication::focusWidget(), expected);
-    QCOMPARE(w->Grd1->row(), rowAfter);
-    QCOMPARE(w->TxtQuery->currentText(), QStringLiteral("頭痛"));
+    QCOMPARE(Grd1(w)->row(), rowAfter);
+    QCOMPARE(TxtQuery(w)->currentText(), QStringLiteral("頭痛"));
     if (from == "grid" && to == "query")  // gaining the focus selects the whole text
-        QCOMPARE(w->TxtQuery->lineEdit()->selectedText(), QStringLiteral("頭痛"));
+        QCOMPARE(TxtQuery(w)->lineEdit()->selectedText(), QStringLiteral("頭痛"));
 }
 
 void FrmCorvaneMainTest::rowTips_data()
@@ -461,11 +501,11 @@ void FrmCorvaneMainTest::rowTips()
     QFETCH(QString, tip);
     FrmCorvaneMain* w = openWindow(sampleRecords());
     QVERIFY(w);
-    const int h = w->Grd1->rowHeight(1);
-    QCOMPARE(w->Grd1->rowPosition1(), h);  // not scrolled, header as tall as row 1
-    w->Grd1->setToolTipText(QStringLiteral("(unchanged)"));
+    const int h = Grd1(w)->rowHeight(1);
+    QCOMPARE(Grd1(w)->rowPosition1(), h);  // not scrolled, header as tall as row 1
+    Grd1(w)->setToolTipText(QStringLiteral("(unchanged)"));
     w->ShowRowTip(10.f, float(yInRows * h + yOffset));
-    QCOMPARE(w->Grd1->toolTipText(), tip);
+    QCOMPARE(Grd1(w)->toolTipText(), tip);
 }
 
 void FrmCorvaneMainTest::rowTipFollowsPointer()
@@ -473,12 +513,12 @@ void FrmCorvaneMainTest::rowTipFollowsPointer()
     FrmCorvaneMain* w = openWindow({});
     QVERIFY(w);
     // Design-time grid: header and one empty row.
-    const QRect header = w->Grd1->horizontalHeader()->geometry();
-    QTest::mouseMove(w->Grd1->horizontalHeader()->viewport(), QPoint(20, header.height() / 2));
-    QTRY_COMPARE(w->Grd1->toolTipText(), QStringLiteral("內容標題 或 查詢結果"));
-    const int rowY = w->Grd1->rowViewportPosition(0) + w->Grd1->QTableView::rowHeight(0) / 2;
-    QTest::mouseMove(w->Grd1->viewport(), QPoint(20, rowY + 1));
-    QTRY_COMPARE(w->Grd1->toolTipText(), QString());
+    const QRect header = Grd1(w)->horizontalHeader()->geometry();
+    QTest::mouseMove(Grd1(w)->horizontalHeader()->viewport(), QPoint(20, header.height() / 2));
+    QTRY_COMPARE(Grd1(w)->toolTipText(), QStringLiteral("內容標題 或 查詢結果"));
+    const int rowY = Grd1(w)->rowViewportPosition(0) + Grd1(w)->QTableView::rowHeight(0) / 2;
+    QTest::mouseMove(Grd1(w)->viewport(), QPoint(20, rowY + 1));
+    QTRY_COMPARE(Grd1(w)->toolTipText(), QString());
 }
 
 void FrmCorvaneMainTest::printWithoutPrinter()
@@ -487,9 +527,9 @@ void FrmCorvaneMainTest::printWithoutPrinter()
         QSKIP("a default printer is installed here");
     FrmCorvaneMain* w = openWindow(sampleRecords());
     QVERIFY(w);
-    w->Grd1->setFocus();
-    QTRY_COMPARE(QApplication::focusWidget(), w->Grd1);
-    QTest::keyClick(w->Grd1, Qt::Key_F7, Qt::ShiftModifier);
+    Grd1(w)->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), Grd1(w));
+    QTest::keyClick(Grd1(w), Qt::Key_F7, Qt::ShiftModifier);
     QCOMPARE(m_messages->seen.size(), 1);
     QVERIFY(m_messages->seen[0].text.contains(QStringLiteral("印表機")));
     QCOMPARE(m_messages->seen[0].icon, QMessageBox::Warning);
@@ -499,27 +539,27 @@ void FrmCorvaneMainTest::inputMethodTextReachesQueryBox()
 {
     FrmCorvaneMain* w = openWindow(sampleRecords());
     QVERIFY(w);
-    w->TxtQuery->setFocus();
-    QTRY_COMPARE(QApplication::focusWidget(), w->TxtQuery);
-    QVERIFY(w->TxtQuery->testAttribute(Qt::WA_InputMethodEnabled));
+    TxtQuery(w)->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), TxtQuery(w));
+    QVERIFY(TxtQuery(w)->testAttribute(Qt::WA_InputMethodEnabled));
     // What an input method sends: a preedit text, then the committed characters.
     QInputMethodEvent preedit(QStringLiteral("fare"), {});
     QApplication::sendEvent(QApplication::focusWidget(), &preedit);
     QInputMethodEvent commit;
     commit.setCommitString(QStringLiteral("發熱"));
     QApplication::sendEvent(QApplication::focusWidget(), &commit);
-    QCOMPARE(w->TxtQuery->currentText(), QStringLiteral("發熱"));
+    QCOMPARE(TxtQuery(w)->currentText(), QStringLiteral("發熱"));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-    QCOMPARE(w->SearchMode, QStringLiteral("mod3a"));
-    QCOMPARE(w->Grd1->rows(), 3);
+    QCOMPARE(w->state().SearchMode, QStringLiteral("mod3a"));
+    QCOMPARE(Grd1(w)->rows(), 3);
 }
 
 void FrmCorvaneMainTest::unloadDeletesViewFile()
 {
     FrmCorvaneMain* w = openWindow(sampleRecords());
     QVERIFY(w);
-    QVERIFY(QFileInfo::exists(w->ViewFile));
-    const QString viewFile = w->ViewFile;
+    QVERIFY(QFileInfo::exists(w->state().ViewFile));
+    const QString viewFile = w->state().ViewFile;
     w->close();
     QVERIFY(!QFileInfo::exists(viewFile));
     QVERIFY(QFileInfo(m_dir->filePath("tmp")).isDir());
@@ -530,14 +570,14 @@ void FrmCorvaneMainTest::webViewShowsMarkedBig5()
 {
     FrmCorvaneMain* w = openWindow(sampleRecords());
     QVERIFY(w);
-    QSignalSpy loaded(w->LblDesc, &QWebEngineView::loadFinished);
-    w->TxtQuery->setEditText(QStringLiteral("發熱"));
-    w->queryKeyPress(13);
+    QSignalSpy loaded(LblDesc(w), &QWebEngineView::loadFinished);
+    TxtQuery(w)->setEditText(QStringLiteral("發熱"));
+    w->queryKeyPress(ui::CharReturn);
     QTRY_VERIFY_WITH_TIMEOUT(!loaded.isEmpty() && loaded.last().at(0).toBool(), 20000);
 
     QVariant result;
     bool done = false;
-    w->LblDesc->page()->runJavaScript(
+    LblDesc(w)->page()->runJavaScript(
         QStringLiteral("[document.characterSet, document.body.innerHTML, document.images[0].naturalWidth].join('|')"),
         [&](const QVariant& v) {
             result = v;
@@ -552,8 +592,229 @@ void FrmCorvaneMainTest::webViewShowsMarkedBig5()
     QCOMPARE(parts[2], QStringLiteral("8"));
 }
 
+void FrmCorvaneMainTest::placedByOuterEdge()
+{
+    FrmCorvaneMain* w = openWindow(sampleRecords());
+    QVERIFY(w);
+    // The frame, title bar included, starts in the screen's corner and has the outer size.
+    QTRY_COMPARE(w->frameGeometry(), QRect(QPoint(0, 0), OuterSize));
+    QCOMPARE(w->size(), OuterSize - QSize(4, 4));
+    // The five controls stand where they were designed.
+    QCOMPARE(part<QWidget>(w, "TxtQuery")->geometry(), QRect(13, 16, 233, 27));
+    QCOMPARE(part<QWidget>(w, "Command1")->geometry(), QRect(175, 46, 72, 32));
+    QCOMPARE(part<QWidget>(w, "ct")->geometry(), QRect(16, 49, 113, 25));
+    QCOMPARE(part<QWidget>(w, "Grd1")->geometry(), GridAtOpening);
+    QCOMPARE(part<QWidget>(w, "LblDesc")->geometry(), ViewAtOpening);
+}
+
+void FrmCorvaneMainTest::resizeGrowsListAndView_data()
+{
+    QTest::addColumn<QSize>("outer");
+    QTest::newRow("1200 x 900") << QSize(1200, 900);
+    QTest::newRow("wide and low") << QSize(1600, 640);
+    QTest::newRow("smaller than at opening") << QSize(700, 500);
+}
+
+void FrmCorvaneMainTest::resizeGrowsListAndView()
+{
+    QFETCH(QSize, outer);
+    FrmCorvaneMain* w = openWindow(sampleRecords());
+    QVERIFY(w);
+    QTRY_COMPARE(w->frameGeometry().size(), OuterSize);
+    w->resize(outer - QSize(4, 4));
+    QTRY_COMPARE(w->frameGeometry().size(), outer);
+    const int dw = outer.width() - OuterSize.width();
+    const int dh = outer.height() - OuterSize.height();
+
+    auto* grid = part<ui::ResultGrid>(w, "Grd1");
+    QCOMPARE(grid->geometry(), GridAtOpening.adjusted(0, 0, 0, dh));
+    QCOMPARE(part<QWidget>(w, "LblDesc")->geometry(), ViewAtOpening.adjusted(0, 0, dw, dh));
+    QCOMPARE(grid->colWidth(0), 3500);
+    // The top controls keep their places.
+    QCOMPARE(part<QWidget>(w, "TxtQuery")->geometry(), QRect(13, 16, 233, 27));
+    QCOMPARE(part<QWidget>(w, "Command1")->geometry(), QRect(175, 46, 72, 32));
+    QCOMPARE(part<QWidget>(w, "ct")->geometry(), QRect(16, 49, 113, 25));
+}
+
+void FrmCorvaneMainTest::maximizedFillsTheScreen()
+{
+    FrmCorvaneMain* w = openWindow(sampleRecords());
+    QVERIFY(w);
+    const QRect screen = w->screen()->availableGeometry();
+    QVERIFY2(screen.width() > 1200, "the test screen is the 1920 x 1080 one set up in main()");
+    w->showMaximized();
+    QTRY_VERIFY(w->isMaximized());
+    QTRY_COMPARE(w->frameGeometry(), screen);
+    const QSize client = w->size();
+    const QSize opening = OuterSize - QSize(4, 4);
+    const int dw = client.width() - opening.width();
+    const int dh = client.height() - opening.height();
+    QCOMPARE(part<QWidget>(w, "Grd1")->geometry(), GridAtOpening.adjusted(0, 0, 0, dh));
+    QCOMPARE(part<QWidget>(w, "LblDesc")->geometry(), ViewAtOpening.adjusted(0, 0, dw, dh));
+    // The view keeps its distance to the right and bottom edges.
+    QCOMPARE(client.width() - part<QWidget>(w, "LblDesc")->geometry().right(), opening.width() - ViewAtOpening.right());
+
+    w->showNormal();
+    QTRY_COMPARE(w->frameGeometry().size(), OuterSize);
+    QCOMPARE(part<QWidget>(w, "LblDesc")->geometry(), ViewAtOpening);
+}
+
+void FrmCorvaneMainTest::handleWidensTheList()
+{
+    FrmCorvaneMain* w = openWindow(sampleRecords());
+    QVERIFY(w);
+    QTRY_COMPARE(w->frameGeometry().size(), OuterSize);
+    w->resize(1200, 900);
+    auto* handle = part<QWidget>(w, "ListViewSplitter");
+    QVERIFY(handle);
+    QVERIFY(!handle->accessibleName().isEmpty());
+    QCOMPARE(handle->geometry().left(), GridAtOpening.right() + 1);
+    auto* grid = part<ui::ResultGrid>(w, "Grd1");
+    auto* view = part<QWidget>(w, "LblDesc");
+    const int viewRight = view->geometry().right();
+
+    auto drag = [&](int dx) {
+        const QPoint at(handle->width() / 2, handle->height() / 2);
+        QTest::mousePress(handle, Qt::LeftButton, {}, at);
+        QMouseEvent move(QEvent::MouseMove, QPointF(at + QPoint(dx, 0)), handle->mapToGlobal(QPointF(at + QPoint(dx, 0))),
+                         Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(handle, &move);
+        QTest::mouseRelease(handle, Qt::LeftButton, {}, at + QPoint(dx, 0));
+    };
+    drag(150);
+    QCOMPARE(grid->width(), 235 + 150);
+    QCOMPARE(grid->colWidth(0), 3500 + 150 * 15);  // the titles take the new width
+    QCOMPARE(view->geometry().left(), ViewAtOpening.left() + 150);
+    QCOMPARE(view->geometry().right(), viewRight);
+    QCOMPARE(handle->geometry().left(), grid->geometry().right() + 1);
+
+    // Never narrower than at the opening, never so wide that the view vanishes.
+    drag(-1000);
+    QCOMPARE(grid->width(), 235);
+    drag(5000);
+    QCOMPARE(view->width(), ui::SearchWindowDesign::MinViewWidth);
+    QCOMPARE(view->geometry().right(), viewRight);
+}
+
+void FrmCorvaneMainTest::stripTakesTheFreeBandFirst()
+{
+    FrmCorvaneMain* w = openWindow(sampleRecords());
+    QVERIFY(w);
+    QTRY_COMPARE(w->frameGeometry().size(), OuterSize);
+    QWidget* strip = w->strip();
+    QCOMPARE(strip->objectName(), QStringLiteral("SearchStrip"));
+    QCOMPARE(strip->height(), 0);
+
+    // A low row fits under the list and the view: nothing moves.
+    auto* low = new QWidget;
+    low->setFixedHeight(30);
+    strip->layout()->addWidget(low);
+    QTRY_COMPARE(strip->height(), 30);
+    QCOMPARE(part<QWidget>(w, "Grd1")->geometry(), GridAtOpening);
+    QCOMPARE(part<QWidget>(w, "LblDesc")->geometry(), ViewAtOpening);
+    QCOMPARE(strip->geometry().top(), ViewAtOpening.bottom() + 1 + ui::SearchWindowDesign::StripGap);
+    QVERIFY(strip->geometry().bottom() < w->height());
+
+    // A taller one takes the rest from the list and the view.
+    low->setFixedHeight(80);
+    QTRY_COMPARE(strip->height(), 80);
+    QCOMPARE(strip->geometry().bottom(), w->height() - 1 - ui::SearchWindowDesign::StripEdge);
+    QCOMPARE(part<QWidget>(w, "LblDesc")->geometry().bottom() + 1 + ui::SearchWindowDesign::StripGap,
+             strip->geometry().top());
+    QVERIFY(part<QWidget>(w, "Grd1")->geometry().bottom() < strip->geometry().top());
+}
+
+void FrmCorvaneMainTest::layoutRememberedForNextStart()
+{
+    FrmCorvaneMain* w = openWindow(sampleRecords());
+    QVERIFY(w);
+    QTRY_COMPARE(w->frameGeometry().size(), OuterSize);
+    w->resize(1000, 700);
+    QTRY_COMPARE(w->size(), QSize(1000, 700));
+    auto* handle = part<QWidget>(w, "ListViewSplitter");
+    QTest::mousePress(handle, Qt::LeftButton, {}, QPoint(3, 10));
+    QMouseEvent move(QEvent::MouseMove, QPointF(83, 10), handle->mapToGlobal(QPointF(83, 10)), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(handle, &move);
+    QTest::mouseRelease(handle, Qt::LeftButton, {}, QPoint(83, 10));
+    QCOMPARE(part<QWidget>(w, "Grd1")->width(), 315);
+    w->close();
+
+    // The next start: the size and the list's width as they were left.
+    w = openWindow(sampleRecords());
+    QVERIFY(w);
+    QTRY_COMPARE(w->size(), QSize(1000, 700));
+    QCOMPARE(w->pos(), QPoint(0, 0));
+    QCOMPARE(part<QWidget>(w, "Grd1")->geometry(), QRect(13, 80, 315, 475 + 700 - 603));
+    QCOMPARE(part<QWidget>(w, "LblDesc")->geometry(), QRect(335, 15, 533 + 1000 - 804 - 80, 541 + 700 - 603));
+
+    // Maximized: opens maximized, and the normal size is kept behind it.
+    w->showMaximized();
+    QTRY_VERIFY(w->isMaximized());
+    w->close();
+    const ui::SearchWindowPrefs prefs = ui::loadSearchWindowPrefs();
+    QVERIFY(prefs.maximized);
+    QCOMPARE(prefs.size, QSize(1000, 700));
+    QCOMPARE(prefs.listWidth, 315);
+    w = openWindow(sampleRecords());
+    QVERIFY(w);
+    QTRY_VERIFY(w->isMaximized());
+    QTRY_COMPARE(w->frameGeometry(), w->screen()->availableGeometry());
+    QCOMPARE(part<QWidget>(w, "Grd1")->width(), 315);
+    w->showNormal();
+    QTRY_COMPARE(w->size(), QSize(1000, 700));
+
+    // Back to the opening size: the next start places the window as the first did.
+    w->resize(OuterSize - QSize(4, 4));
+    w->close();
+    QVERIFY(!ui::loadSearchWindowPrefs().size.isValid());
+    QVERIFY(!ui::loadSearchWindowPrefs().maximized);
+}
+
+void FrmCorvaneMainTest::damagedSettingsOpenAsDesigned_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::newRow("not a settings file") << QByteArray("\x00\xff garbage [[[");
+    QTest::newRow("negative and huge") << QByteArray("[SearchWindow]\nsize=@Size(-5 99999999)\nlistWidth=-40\n");
+    QTest::newRow("words for numbers") << QByteArray("[SearchWindow]\nsize=big\nlistWidth=wide\nmaximized=perhaps\n");
+}
+
+void FrmCorvaneMainTest::damagedSettingsOpenAsDesigned()
+{
+    QFETCH(QByteArray, file);
+    QVERIFY(QDir().mkpath(m_dir->filePath(QStringLiteral("config"))));
+    QFile f(ui::userSettingsFile());
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(file);
+    f.close();
+    FrmCorvaneMain* w = openWindow(sampleRecords());
+    QVERIFY(w);
+    QTRY_COMPARE(w->frameGeometry(), QRect(QPoint(0, 0), OuterSize));
+    QVERIFY(!w->isMaximized());
+    QCOMPARE(part<QWidget>(w, "Grd1")->geometry(), GridAtOpening);
+    QCOMPARE(part<QWidget>(w, "LblDesc")->geometry(), ViewAtOpening);
+}
+
+// The offscreen screen of the tests: 1920 x 1080, with window frames of 2 px, so that the
+// outer placement and maximizing can be checked.
+void useTestScreen(const QString& folder)
+{
+    if (qgetenv("QT_QPA_PLATFORM") != "offscreen")
+        return;
+    const QString path = folder + QStringLiteral("/screen.json");
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return;
+    file.write(R"({"windowFrameMargins": true, "screens": [{"name": "test", "x": 0, "y": 0, "width": 1920,
+                  "height": 1080, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
+    file.close();
+    qputenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + path).toUtf8());
+}
+
 int main(int argc, char** argv)
 {
+    QTemporaryDir screenFolder;
+    useTestScreen(screenFolder.path());
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     orlemis::ui::registerViewScheme();
     QApplication app(argc, argv);

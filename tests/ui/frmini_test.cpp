@@ -89,6 +89,9 @@ private slots:
         QCOMPARE(program::connString(), search::buildConnString(m_folder));
         QCOMPARE(button(&frm, "cmdQuery")->geometry(), QRect(560, 248, 140, 49));
         QCOMPARE(button(&frm, "cmdSet")->geometry(), QRect(560, 368, 140, 49));
+        // Picture buttons without a caption still have names for screen readers.
+        QCOMPARE(button(&frm, "cmdQuery")->accessibleName(), QStringLiteral("全文檢索"));
+        QCOMPARE(button(&frm, "cmdSet")->accessibleName(), QStringLiteral("示範網頁"));
 
         // The query button has the focus when the window opens; Tab goes on to cmdSet.
         frm.activateWindow();
@@ -284,6 +287,51 @@ private slots:
         QTest::mouseClick(button(&frm, "cmdSet"), Qt::LeftButton);
         QCOMPARE(m_launched.size(), 1);
         QVERIFY2(shown.contains(m_folder + QStringLiteral("/demo/index.htm")), qPrintable(shown));
+    }
+
+    // On a high-density screen every built-in picture comes from its twin of twice the
+    // pixels: the same size on screen, the same picture, finer.
+    void builtInPicturesHaveFineTwins_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("start screen") << artwork::StartBackground << QSize(800, 580);
+        QTest::newRow("query button") << artwork::QueryButton << QSize(170, 60);
+        QTest::newRow("query button, disabled") << artwork::QueryButtonDisabled << QSize(141, 50);
+        QTest::newRow("demo button") << artwork::DemoButton << QSize(170, 60);
+        QTest::newRow("search button") << artwork::SearchButton << QSize(67, 28);
+        QTest::newRow("search window") << artwork::SearchBackground << QSize(800, 580);
+    }
+    void builtInPicturesHaveFineTwins()
+    {
+        QFETCH(QString, path);
+        QFETCH(QSize, size);
+        const QPixmap plain = builtInPicture(path, 1.0);
+        QCOMPARE(plain.size(), size);
+        QCOMPARE(plain.devicePixelRatio(), 1.0);
+        for (const qreal ratio : {1.5, 2.0}) {
+            const QPixmap fine = builtInPicture(path, ratio);
+            QCOMPARE(fine.size(), size * 2);
+            QCOMPARE(fine.devicePixelRatio(), 2.0);
+            QCOMPARE(fine.deviceIndependentSize().toSize(), size);
+        }
+        // Brought down to the plain size, the twin is the plain picture, give or take what
+        // smoothing and compression change.
+        const QImage a = plain.toImage().convertToFormat(QImage::Format_RGB32);
+        const QImage b = builtInPicture(path, 2.0)
+                             .toImage()
+                             .scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                             .convertToFormat(QImage::Format_RGB32);
+        double sum = 0;
+        for (int y = 0; y < size.height(); ++y) {
+            for (int x = 0; x < size.width(); ++x) {
+                const QColor p = a.pixelColor(x, y);
+                const QColor q = b.pixelColor(x, y);
+                sum += std::abs(p.red() - q.red()) + std::abs(p.green() - q.green()) + std::abs(p.blue() - q.blue());
+            }
+        }
+        const double meanDifference = sum / (3.0 * size.width() * size.height());
+        QVERIFY2(meanDifference < 12, qPrintable(QString::number(meanDifference)));
     }
 
 private:

@@ -25,6 +25,25 @@
 
 namespace {
 
+// Device pixels per picture pixel: 1 for the pictures themselves, 2 for their twins for
+// high-density screens ("name@2x.ext"), painted from the same drawing at twice the pixels.
+int Scale = 1;
+
+QImage canvas(QSize size, QImage::Format format)
+{
+    QImage img(size * Scale, format);
+    img.setDevicePixelRatio(Scale);
+    return img;
+}
+
+QString named(const QString& path)
+{
+    if (Scale == 1)
+        return path;
+    const int dot = path.lastIndexOf(QLatin1Char('.'));
+    return path.left(dot) + QStringLiteral("@%1x").arg(Scale) + path.mid(dot);
+}
+
 const QString SerifCjk = QStringLiteral("Noto Serif CJK TC");
 const QColor Ink(38, 44, 40);
 const QColor Paper(244, 236, 217);
@@ -191,11 +210,11 @@ void paintScroll(QPainter& p, const QRectF& r)
 
 QImage background()
 {
-    QImage img(800, 580, QImage::Format_RGB32);
+    QImage img = canvas(QSize(800, 580), QImage::Format_RGB32);
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
-    paintPaper(p, img.rect());
+    paintPaper(p, QRect(0, 0, 800, 580));
 
     // Title block.
     p.setPen(Ink);
@@ -263,11 +282,11 @@ QImage background()
 // the picture centred, so the plaque sits in the middle and the margin is only paper.
 QImage plaque(QSize size, QSize plateSize, const QString& text, const QFont& font, QColor plate, QColor letters)
 {
-    QImage img(size, QImage::Format_RGB32);
+    QImage img = canvas(size, QImage::Format_RGB32);
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
-    paintPaper(p, img.rect());
+    paintPaper(p, QRect(QPoint(0, 0), size));
     const QRectF r((size.width() - plateSize.width()) / 2.0, (size.height() - plateSize.height()) / 2.0,
                    plateSize.width(), plateSize.height());
     QLinearGradient g(r.topLeft(), r.bottomLeft());
@@ -331,33 +350,38 @@ bool save(const QImage& img, const QString& path, const char* format, int qualit
 int main(int argc, char** argv)
 {
     QGuiApplication app(argc, argv);
-    if (argc != 2) {
-        QTextStream(stderr) << "usage: orlemis_startart OUTDIR\n";
+    if (argc != 2 && !(argc == 3 && (QByteArray(argv[2]) == "1" || QByteArray(argv[2]) == "2"))) {
+        QTextStream(stderr) << "usage: orlemis_startart OUTDIR [SCALE: 1 or 2]\n";
         return 2;
     }
+    Scale = argc == 3 ? QByteArray(argv[2]).toInt() : 1;
     const QString out = QString::fromLocal8Bit(argv[1]);
-    bool ok = save(background(), out + QStringLiteral("/frmini-background.jpg"), "JPG", 92);
+    bool ok = save(background(), out + named(QStringLiteral("/frmini-background.jpg")), "JPG", 92);
 
     QFont words = serifCjk(24, QFont::Bold);
     words.setLetterSpacing(QFont::AbsoluteSpacing, 3);
     const QColor gold(246, 224, 160);
     ok &= save(plaque(QSize(170, 60), QSize(136, 46), QStringLiteral("全文檢索"), words, QColor(120, 36, 28), gold),
-               out + QStringLiteral("/cmdquery.jpg"), "JPG", 95);
+               out + named(QStringLiteral("/cmdquery.jpg")), "JPG", 95);
     ok &= save(plaque(QSize(141, 50), QSize(132, 44), QStringLiteral("全文檢索"), words, QColor(150, 146, 140),
                       QColor(228, 226, 222)),
-               out + QStringLiteral("/cmdquery-disabled.jpg"), "JPG", 95);
+               out + named(QStringLiteral("/cmdquery-disabled.jpg")), "JPG", 95);
     ok &= save(plaque(QSize(170, 60), QSize(136, 46), QStringLiteral("Talvene"), latinSerif(24, true),
                       QColor(44, 86, 72), gold),
-               out + QStringLiteral("/cmdset.jpg"), "JPG", 95);
+               out + named(QStringLiteral("/cmdset.jpg")), "JPG", 95);
 
     QFont small = serifCjk(14, QFont::Bold);
     small.setLetterSpacing(QFont::AbsoluteSpacing, 2);
     ok &= save(plaque(QSize(67, 28), QSize(65, 26), QStringLiteral("搜尋"), small, QColor(120, 36, 28), gold),
-               out + QStringLiteral("/command1.png"), "PNG");
+               out + named(QStringLiteral("/command1.png")), "PNG");
 
-    ok &= save(toPalette(icon(64)), out + QStringLiteral("/orlemis.png"), "PNG");
-    for (int n : {48, 64, 128, 256}) {
-        ok &= save(toPalette(icon(n)), out + QStringLiteral("/icons/hicolor/%1x%1/apps/orlemis.png").arg(n), "PNG");
+    // The icon comes in sizes of its own.
+    if (Scale == 1) {
+        ok &= save(toPalette(icon(64)), out + QStringLiteral("/orlemis.png"), "PNG");
+        for (int n : {48, 64, 128, 256}) {
+            ok &= save(toPalette(icon(n)), out + QStringLiteral("/icons/hicolor/%1x%1/apps/orlemis.png").arg(n),
+                       "PNG");
+        }
     }
     return ok ? 0 : 1;
 }

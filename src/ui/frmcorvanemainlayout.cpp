@@ -1,0 +1,133 @@
+// The search window's geometry: where the load step places it, how its parts follow its
+// size, what it remembers of its layout for the next start, and its background.
+
+#include "frmcorvanemain.h"
+
+#include "recordwebview.h"
+#include "resultgrid.h"
+#include "searchwindowlayout.h"
+#include "twips.h"
+#include "windowplacement.h"
+#include "windowsettings.h"
+
+#include <QLayout>
+#include <QPainter>
+#include <QScreen>
+#include <QtDebug>
+
+namespace orlemis::ui {
+namespace {
+
+// The background picture is drawn as it is while the window is about its size (the
+// opening size, with or without a frame, stays within this); a larger window stretches it
+// over the whole client area, so its border stays at the window's edges.
+constexpr int BackgroundSlackWidth = 16;
+constexpr int BackgroundSlackHeight = 32;
+// Paper colour of the picture's lower edge, for the band beyond a picture drawn as it is.
+const QColor PaperColour(226, 210, 178);
+
+}  // namespace
+
+void FrmCorvaneMain::paintEvent(QPaintEvent* event)
+{
+    QWidget::paintEvent(event);
+    if (m_background.isNull())
+        return;
+    QPainter painter(this);
+    // On a high-density screen the picture is scaled to the device pixels: smoothly, not by
+    // repeating pixels.
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    const QSize picture = m_background.deviceIndependentSize().toSize();
+    if (width() > picture.width() + BackgroundSlackWidth || height() > picture.height() + BackgroundSlackHeight) {
+        painter.drawPixmap(rect(), m_background);
+    } else {
+        painter.fillRect(rect(), PaperColour);
+        painter.drawPixmap(0, 0, m_background);
+    }
+}
+
+void FrmCorvaneMain::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    placeWhenFramed();
+}
+
+void FrmCorvaneMain::moveEvent(QMoveEvent* event)
+{
+    QWidget::moveEvent(event);
+    placeWhenFramed();
+}
+
+void FrmCorvaneMain::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    applyLayout();
+}
+
+void FrmCorvaneMain::placeWhenFramed()
+{
+    // The frame often arrives only after the window is shown; then the load step's outer
+    // placement is made good, once.
+    if (!m_placementPending || !isVisible() || frameExtra(this).isNull())
+        return;
+    m_placementPending = false;
+    placeByOuterEdge(this, QPoint(0, 0), SearchWindowDesign::outerSize());
+}
+
+QSize FrmCorvaneMain::openingClientSize() const
+{
+    return SearchWindowDesign::outerSize() - frameExtra(this);
+}
+
+void FrmCorvaneMain::applyLayout()
+{
+    if (!m_layoutActive || m_inLayout)
+        return;
+    m_inLayout = true;
+    const int stripHeight = m_strip->layout()->isEmpty() ? 0 : m_strip->sizeHint().height();
+    const SearchWindowLayout layout = layoutSearchWindow(size(), openingClientSize(), m_listWidth, stripHeight);
+    Grd1->setGeometry(layout.grid);
+    // A wider list gives its extra width to the titles.
+    Grd1->setColWidth(0, SearchWindowDesign::TitleColumnTwips + pixelsToTwips(layout.grid.width() - SearchWindowDesign::grid().width()));
+    m_splitHandle->setGeometry(layout.handle);
+    LblDesc->setGeometry(layout.view);
+    m_strip->setGeometry(layout.strip);
+    m_inLayout = false;
+}
+
+void FrmCorvaneMain::restoreLayout()
+{
+    const SearchWindowPrefs prefs = loadSearchWindowPrefs();
+    m_listWidth = prefs.listWidth;
+    if (prefs.size.isValid()) {
+        QSize size = prefs.size;
+        // A smaller screen than last time: the window still fits on it.
+        if (const QScreen* s = screen())
+            size = size.boundedTo(s->availableGeometry().size() - frameExtra(this));
+        resize(size.expandedTo(minimumSize()));
+        // The remembered size is the client size: nothing to take off for the frame.
+        m_placementPending = false;
+    }
+    if (prefs.maximized) {
+        setWindowState(windowState() | Qt::WindowMaximized);
+        m_placementPending = false;
+    }
+}
+
+void FrmCorvaneMain::saveLayout()
+{
+    if (!m_layoutActive)
+        return;
+    SearchWindowPrefs prefs;
+    prefs.maximized = isMaximized();
+    const QSize normal = isMaximized() || isFullScreen() ? normalGeometry().size() : size();
+    // The opening size is not remembered: the next start places the window as the first did.
+    if (normal.isValid() && normal != openingClientSize())
+        prefs.size = normal;
+    if (m_listWidth > SearchWindowDesign::grid().width())
+        prefs.listWidth = m_listWidth;
+    if (!saveSearchWindowPrefs(prefs))
+        qWarning().noquote() << "could not keep the window layout in" << userSettingsFile();
+}
+
+}  // namespace orlemis::ui

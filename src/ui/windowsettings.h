@@ -1,0 +1,27 @@
+#pragma once
+// What the reader makes of the search window (its size, whether it is maximized, the width
+// given to the result list) is kept for the next start, in one INI file per user:
+//   $ORLEMIS_CONFIG_DIR/orlemis.conf        when that variable is set (tests, portable use)
+//   <user config folder>/talvene-orlemis/orlemis.conf   otherwise (~/.config on Linux;
+//                                           QStandardPaths' test mode moves it too)
+// Values that are missing or out of range read as "not set"; a file that cannot be written
+// costs only the remembered layout.
+
+#include <QSize>
+#include <QString>
+
+namespace orlemis::ui {
+
+QString userSettingsFile();
+
+struct SearchWindowPrefs {
+    QSize size; // client size of the normal (not maximized) window; invalid: not set
+    bool maximized = false;
+    int listWidth = 0; // pixels; 0: not set
+};
+
+SearchWindowPrefs loadSearchWindowPrefs();
+// Returns false when the file could not be written.
+bool saveSearchWindowPrefs(const SearchWindowPrefs& prefs);
+
+} // namespace orlemis::ui
