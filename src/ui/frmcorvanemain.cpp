@@ -9,6 +9,8 @@
 #include "programstate.h"
 #include "recordwebview.h"
 #include "resultgrid.h"
+#include "resultreader.h"
+#include "resultstrip.h"
 #include "searchwindowlayout.h"
 #include "startscreenhost.h"
 #include "twips.h"
@@ -152,6 +154,19 @@ FrmCorvaneMain::FrmCorvaneMain(StartScreenHost* startScreen, QWidget* parent)
     stripRow->setContentsMargins(0, 0, 0, 0);
     m_strip->setGeometry(0, 0, 0, 0);
 
+    // Reading the result: hits and snippet columns, order, books and scope, hit steps,
+    // export and citation, from controls in the strip.
+    m_resultStrip = new ResultStrip(m_strip);
+    stripRow->addWidget(m_resultStrip);
+    m_reader = new ResultReader(this, Grd1, LblDesc, m_resultStrip);
+    // Shown or hidden, the reading columns change how the list's width is shared.
+    connect(m_resultStrip, &ResultStrip::readingColumnsToggled, this, [this] { applyLayout(); });
+    connect(m_reader, &ResultReader::rowsChanged, this, [this](std::shared_ptr<const search::ResultRows> rows) {
+        bindResult(std::move(rows));
+        Grd1->setFocus();
+        ShowRecord();
+    });
+
     // Key preview: the window sees every key before the focused control does.
     qApp->installEventFilter(this);
 }
@@ -257,11 +272,14 @@ void FrmCorvaneMain::RunQuery()
         return;
     }
 
-    Grd1->bindRows(recordset.rows());
-    Grd1->setTextArray(0, HeaderTitle);
-    Grd1->setTextArray(1, HeaderPath);
-    Grd1->setRow(1);
-    Grd1->setCol(1);
+    // The books ticked in the strip limit the rows; when they leave none, the search ends
+    // as one that found nothing.
+    std::shared_ptr<const search::ResultRows> rows = m_reader->rowsFound(recordset.rows(), q.trimmed);
+    if (!rows) {
+        showMessage(search::messages::scopeEmpty());
+        return;
+    }
+    bindResult(std::move(rows));
 
     if (q.modeKey == QLatin1String("mod1")) {
         Grd1->setRow(1);
@@ -278,6 +296,15 @@ void FrmCorvaneMain::RunQuery()
 
     m_state.SearchMode = q.modeKey;
     ShowRecord();
+}
+
+void FrmCorvaneMain::bindResult(std::shared_ptr<const search::ResultRows> rows)
+{
+    Grd1->bindRows(std::move(rows));
+    Grd1->setTextArray(0, HeaderTitle);
+    Grd1->setTextArray(1, HeaderPath);
+    Grd1->setRow(1);
+    Grd1->setCol(1);
 }
 
 void FrmCorvaneMain::ShowRecord()
@@ -344,7 +371,7 @@ void FrmCorvaneMain::onCommand1Clicked()
     }
 }
 
-void FrmCorvaneMain::windowKeyDown(int keyCode, Qt::KeyboardModifiers /*modifiers*/)
+void FrmCorvaneMain::windowKeyDown(int keyCode, Qt::KeyboardModifiers modifiers)
 {
     switch (keyCode) {
     case vk::Return:
@@ -357,6 +384,10 @@ void FrmCorvaneMain::windowKeyDown(int keyCode, Qt::KeyboardModifiers /*modifier
         break;
     case vk::F7:
         printCurrentRow();
+        break;
+    case vk::F3:
+        // The record view's next mark; with Shift the previous one.
+        m_reader->stepHit(modifiers & Qt::ShiftModifier);
         break;
     default:
         break;

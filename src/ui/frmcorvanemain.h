@@ -2,7 +2,10 @@
 // The search window: query box, record counter, search button and result grid on the
 // left, the web view on the right. It runs the searches and shows the current record.
 
+#include <search/resultrows.h>
 #include <search/viewfile.h>
+
+#include <memory>
 
 #include <QString>
 #include <QPixmap>
@@ -16,6 +19,8 @@ namespace orlemis::ui {
 class PictureButton;
 class RecordWebView;
 class ResultGrid;
+class ResultReader;
+class ResultStrip;
 class SplitHandle;
 class StartScreenHost;
 
@@ -85,6 +90,8 @@ private:
     void saveLayout();
     QSize openingClientSize() const;
     void showMessage(const QString& text, bool isError = false);
+    // The rows of a search, or the same rows in another order or scope, into the grid.
+    void bindResult(std::shared_ptr<const search::ResultRows> rows);
     void sendKeyToFocus(int qtKey, bool post);
 
     State m_state;
@@ -99,6 +106,8 @@ private:
     QPixmap m_background;
     SplitHandle* m_splitHandle;
     QWidget* m_strip;
+    ResultStrip* m_resultStrip;
+    ResultReader* m_reader;
     bool m_keyPreview = false;
     // The load step's placement waits for the window manager's frame (see windowplacement.h).
     bool m_placementPending = false;

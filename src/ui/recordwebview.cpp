@@ -133,7 +133,8 @@ namespace {
 
 // The page's marks: font elements in a keyword colour whose text is a keyword (the
 // document's own coloured text is left out), outermost only, in document order. The
-// list is made once per page; each step outlines the current mark and centres it.
+// list is made once per page; the first mark is centred when the page has loaded, and each
+// step outlines the mark it reaches and centres it.
 const char* const HitScript = R"JS(
 (function (keys, colours, step) {
   var w = window;
@@ -157,7 +158,8 @@ const char* const HitScript = R"JS(
   if (w.__orlemisAt >= 0) marks[w.__orlemisAt].style.outline = '';
   var at = step === 0 ? 0 : (w.__orlemisAt + step + marks.length) % marks.length;
   w.__orlemisAt = at;
-  marks[at].style.outline = '2px solid #f0a000';
+  // The first mark of a page only comes into view; a step also outlines the mark it reaches.
+  if (step !== 0) marks[at].style.outline = '2px solid #f0a000';
   marks[at].scrollIntoView({block: 'center', inline: 'nearest'});
   return [at + 1, marks.length];
 })

@@ -281,6 +281,15 @@ void ResultGrid::setReadingColumns(bool shown)
     applyColumnWidths();
 }
 
+int ResultGrid::readingColumnsWidth() const
+{
+    if (!m_readingColumns)
+        return 0;
+    const int snippetChars = 2 * search::DefaultSnippetContext + 2;
+    return fontMetrics().horizontalAdvance(QStringLiteral("00000"))
+           + fontMetrics().horizontalAdvance(QString(snippetChars, QChar(0x6587)));
+}
+
 void ResultGrid::resizeEvent(QResizeEvent* event)
 {
     QTableView::resizeEvent(event);

@@ -84,6 +84,9 @@ public:
     // Shows or hides the hits and snippet columns.
     void setReadingColumns(bool shown);
     bool readingColumns() const { return m_readingColumns; }
+    // The width the reading columns would like (a snippet of the default context in full),
+    // in pixels; 0 while they are hidden.
+    int readingColumnsWidth() const;
     int cols() const { return 2; }
 
     QString textMatrix(int row, int col) const;

@@ -14,6 +14,7 @@
 #include <ui/windowsettings.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QImage>
@@ -683,7 +684,12 @@ void FrmCorvaneMainTest::handleWidensTheList()
     };
     drag(150);
     QCOMPARE(grid->width(), 235 + 150);
-    QCOMPARE(grid->colWidth(0), 3500 + 150 * 15);  // the titles take the new width
+    // The hits and snippet columns take the new width first (they would like more than
+    // 150 pixels); with them off, the titles take it.
+    QVERIFY(grid->readingColumnsWidth() > 150);
+    QCOMPARE(grid->colWidth(0), 3500);
+    part<QCheckBox>(w, "hitColumns")->setChecked(false);
+    QCOMPARE(grid->colWidth(0), 3500 + 150 * 15);
     QCOMPARE(view->geometry().left(), ViewAtOpening.left() + 150);
     QCOMPARE(view->geometry().right(), viewRight);
     QCOMPARE(handle->geometry().left(), grid->geometry().right() + 1);
@@ -703,13 +709,19 @@ void FrmCorvaneMainTest::stripTakesTheFreeBandFirst()
     QTRY_COMPARE(w->frameGeometry().size(), OuterSize);
     QWidget* strip = w->strip();
     QCOMPARE(strip->objectName(), QStringLiteral("SearchStrip"));
-    QCOMPARE(strip->height(), 0);
+    // The strip holds the result's reading controls, a low row that fits under the list
+    // and the view: nothing moves.
+    const int controls = strip->sizeHint().height();
+    QVERIFY(controls > 0 && controls <= 30 + 10);
+    QTRY_COMPARE(strip->height(), controls);
+    QCOMPARE(part<QWidget>(w, "Grd1")->geometry(), GridAtOpening);
+    QCOMPARE(part<QWidget>(w, "LblDesc")->geometry(), ViewAtOpening);
 
-    // A low row fits under the list and the view: nothing moves.
+    // Another low row beside them: still nothing moves.
     auto* low = new QWidget;
     low->setFixedHeight(30);
     strip->layout()->addWidget(low);
-    QTRY_COMPARE(strip->height(), 30);
+    QTRY_COMPARE(strip->height(), std::max(30, controls));
     QCOMPARE(part<QWidget>(w, "Grd1")->geometry(), GridAtOpening);
     QCOMPARE(part<QWidget>(w, "LblDesc")->geometry(), ViewAtOpening);
     QCOMPARE(strip->geometry().top(), ViewAtOpening.bottom() + 1 + ui::SearchWindowDesign::StripGap);

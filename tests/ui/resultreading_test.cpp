@@ -21,6 +21,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -189,8 +190,16 @@ void ResultReadingTest::columnsShowHitsAndSnippet()
 void ResultReadingTest::columnsAreReadOnlyForRowsInView()
 {
     QVERIFY(openWindow(3000));
+    // The list widened by its handle, so the reading columns come into view.
+    auto* handle = part<QWidget>(m_window.get(), "ListViewSplitter");
+    QTest::mousePress(handle, Qt::LeftButton, {}, QPoint(3, 10));
+    QMouseEvent move(QEvent::MouseMove, QPointF(403, 10), handle->mapToGlobal(QPointF(403, 10)), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(handle, &move);
+    QTest::mouseRelease(handle, Qt::LeftButton, {}, QPoint(403, 10));
     search(QStringLiteral("發熱"));
     auto* grid = part<ui::ResultGrid>(m_window.get(), "Grd1");
+    QVERIFY(grid->width() > 600);
     QCOMPARE(grid->rows(), 3004);
     QTest::qWait(50);
     const int first = grid->gridModel()->rowsRead();
