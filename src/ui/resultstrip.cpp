@@ -167,6 +167,8 @@ void ResultStrip::setBooks(const std::vector<search::Book>& books)
 
 void ResultStrip::showBookList()
 {
+    // A popup is a window of its own and takes no font from the strip.
+    m_bookPopup->setFont(font());
     const int width = std::max(m_bookList->sizeHintForColumn(0) + 40, 260);
     const int height = std::min(m_bookList->count(), 16) * std::max(m_bookList->sizeHintForRow(0), 18) + 12;
     m_bookPopup->resize(width, std::max(height, 40));
