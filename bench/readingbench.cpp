@@ -9,10 +9,12 @@
 // painted, with the reading columns on and with them off. A second pair of lines does the
 // same for a screen in the middle of the result (a jump with the scroll bar). Reported:
 // the medians, their ratio, and how many rows were read, which must be about one screen,
-// not the result. Last, for scale: counting the hits of every row of the result.
+// not the result. Then the books of the whole result (every search in the window lists
+// them), and for scale, counting the hits of every row of the result.
 
 #include "benchutil.h"
 
+#include <search/books.h>
 #include <search/connstring.h>
 #include <search/hits.h>
 #include <search/querybuilder.h>
@@ -163,6 +165,14 @@ int main(int argc, char** argv)
         bench::out(QStringLiteral("%1, columns off: %2 ms (%3 rows read)").arg(where, bench::fmt(mOff)).arg(readOff));
         bench::out(QStringLiteral("%1, ratio on/off: %2").arg(where, bench::fmt(mOff > 0 ? mOn / mOff : 0)));
     }
+
+    // The books of the whole result, worked out by every search in the window.
+    t = bench::Clock::now();
+    const std::vector<search::Book> books = search::listBooks(*outcome.rows);
+    bench::out(QStringLiteral("books of all %1 rows: %2 books, %3 ms")
+                   .arg(outcome.rows->size())
+                   .arg(books.size())
+                   .arg(bench::fmt(bench::msSince(t), 1)));
 
     // For scale: what reading every row would cost (as sorting by hits does).
     const search::HitMatcher matcher(keywords);

@@ -4,6 +4,8 @@
 #include <QSet>
 
 #include <algorithm>
+#include <string_view>
+#include <unordered_map>
 
 namespace orlemis::search {
 
@@ -35,19 +37,47 @@ QString bookLabel(const QString& subject)
     return subject.left(end);
 }
 
+namespace {
+
+// The folder part of a UTF-8 path: up to its last slash or backslash (ASCII bytes, which
+// never occur inside a multi-byte character); empty for a path without one.
+std::string_view folderBytes(std::string_view htm)
+{
+    const std::size_t cut = htm.find_last_of("\\/");
+    return cut == std::string_view::npos ? std::string_view() : htm.substr(0, cut);
+}
+
+}  // namespace
+
 std::vector<Book> listBooks(const ResultRows& rows)
 {
+    // Rows are grouped by the folder's bytes first (cheap, and few distinct values), and
+    // the groups then by their folded key, so a large result costs one hash per row.
+    struct Group {
+        std::size_t firstRow;
+        int count;
+    };
+    std::unordered_map<std::string_view, Group> exact;
+    std::vector<std::string_view> order;  // folders in order of first appearance
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        const std::string_view folder = folderBytes(rows.htmUtf8(r));
+        auto [it, added] = exact.try_emplace(folder, Group{r, 0});
+        if (added)
+            order.push_back(folder);
+        ++it->second.count;
+    }
     std::vector<Book> books;
     QHash<QString, std::size_t> byKey;
-    for (std::size_t r = 0; r < rows.size(); ++r) {
-        const QString folder = bookFolder(rows.htm(r));
+    for (std::string_view folderUtf8 : order) {
+        const Group& g = exact.at(folderUtf8);
+        const QString folder = bookFolder(rows.htm(g.firstRow));
         const QString key = bookKey(folder);
         auto it = byKey.find(key);
         if (it == byKey.end()) {
             it = byKey.insert(key, books.size());
-            books.push_back({folder, bookLabel(rows.subject(r)), 0});
+            books.push_back({folder, bookLabel(rows.subject(g.firstRow)), 0});
         }
-        ++books[*it].count;
+        books[*it].count += g.count;
     }
     std::stable_sort(books.begin(), books.end(), [](const Book& a, const Book& b) {
         if (a.count != b.count)
@@ -78,8 +108,13 @@ std::shared_ptr<const ResultRows> rowsInBooks(const std::shared_ptr<const Result
         keys.insert(bookKey(f));
     auto kept = std::make_shared<ResultRows>();
     kept->setCatalogue(rows->catalogue());
+    std::unordered_map<std::string_view, bool> inside;  // by the folder's bytes
     for (std::size_t r = 0; r < rows->size(); ++r) {
-        if (keys.contains(bookKey(bookFolder(rows->htm(r)))))
+        const std::string_view folder = folderBytes(rows->htmUtf8(r));
+        auto it = inside.find(folder);
+        if (it == inside.end())
+            it = inside.emplace(folder, keys.contains(bookKey(bookFolder(rows->htm(r))))).first;
+        if (it->second)
             kept->appendRow(*rows, r);
     }
     return kept;
