@@ -13,6 +13,7 @@
 #include <search/resultexport.h>
 #include <search/searchrun.h>
 
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -91,6 +92,7 @@ private slots:
     void counts_data();
     void counts();
     void snippetSpans();
+    void randomTextsAgreeWithReference();
     void patternFind_data();
     void patternFind();
     void colours();
@@ -195,6 +197,42 @@ void HitsTest::snippetSpans()
     QCOMPARE(c.spans.size(), std::size_t(2));
     QCOMPARE(c.spans[1].start, qsizetype(1));
     QCOMPARE(c.spans[1].length, qsizetype(2));
+}
+
+void HitsTest::randomTextsAgreeWithReference()
+{
+    // Small alphabets make overlaps, runs and near-misses common.
+    const QStringList textChars{"a", "b", "A", "發", "熱", "\n", "𠀀"};
+    const QStringList keyParts{"a", "b", "B", "發", "熱", "_", "%", "[ab]", "[!a]", "[發熱]", "𠀀"};
+    QRandomGenerator random(17);
+    for (int round = 0; round < 1000; ++round) {
+        QString text;
+        const int length = random.bounded(0, 14);
+        for (int i = 0; i < length; ++i)
+            text += textChars[random.bounded(textChars.size())];
+        QStringList keywords;
+        const int count = random.bounded(1, 3);
+        for (int k = 0; k < count; ++k) {
+            QString key;
+            const int parts = random.bounded(1, 4);
+            for (int p = 0; p < parts; ++p)
+                key += keyParts[random.bounded(keyParts.size())];
+            // A keyword of % alone finds nothing by definition; the reference would count
+            // every character.
+            if (key.count(QLatin1Char('%')) == key.size())
+                key = QStringLiteral("a");
+            if (!keywords.contains(key))
+                keywords << key;
+        }
+        const HitMatcher matcher(keywords);
+        const RowReading reading = matcher.read(text.toStdString(), 2);
+        const QString what = keywords.join(QLatin1Char(' ')) + QStringLiteral(" in ") + text;
+        QVERIFY2(reading.hits == referenceCount(keywords, text), qPrintable(what));
+        // A leading % adds nothing to where a keyword occurs, so the snippet starts at the
+        // keyword itself; the reference would start it at the text's first character.
+        if (std::none_of(keywords.begin(), keywords.end(), [](const QString& k) { return k.startsWith(QLatin1Char('%')); }))
+            QVERIFY2(reading.snippet == referenceSnippet(keywords, text, 2), qPrintable(what));
+    }
 }
 
 void HitsTest::patternFind_data()
