@@ -63,7 +63,9 @@ QVector<StoreRecord> records(int fillers)
         {"傷寒論 卷一", "books\\Shang\\1.htm", "太陽病，發熱，頭痛。", "2020-01-05 00:00:00", doc("太陽病，發熱，頭痛。")},
         {"傷寒論 卷二", "books\\shang\\2.htm", "發熱頭痛，發熱頭痛，發熱。", "2020-01-04 00:00:00",
          doc("發熱頭痛，發熱頭痛，發熱。")},
-        {"金匱 卷一", "books\\Jin\\1.htm", "發熱而渴，發熱頭痛。", "2020-01-03 00:00:00", doc("發熱而渴，發熱頭痛。")},
+        // Its document puts the keywords far down the page.
+        {"金匱 卷一", "books\\Jin\\1.htm", "發熱而渴，發熱頭痛。", "2020-01-03 00:00:00",
+         doc(QStringLiteral("無關之文。</p><p>").repeated(300) + "發熱而渴，發熱頭痛。")},
     };
     for (int i = 0; i < fillers; ++i)
         r.append({QStringLiteral("雜錄 %1").arg(i), QStringLiteral("misc\\%1.htm").arg(i), QStringLiteral("雜記發熱頭痛"),
@@ -277,6 +279,12 @@ void ResultReadingTest::hitStepsInRecordView()
     QTRY_COMPARE_WITH_TIMEOUT(position->text(), QStringLiteral("第 1／5 處"), 10000);
     // F3 did not reach the grid as a row move.
     QCOMPARE(grid->row(), 2);
+
+    // A record whose first mark lies far down opens scrolled to it.
+    grid->setRow(3);
+    QTRY_COMPARE_WITH_TIMEOUT(position->text(), QStringLiteral("第 1／3 處"), 20000);
+    auto* view = part<ui::RecordWebView>(m_window.get(), "LblDesc");
+    QTRY_VERIFY_WITH_TIMEOUT(view->page()->scrollPosition().y() > 1000, 10000);
 }
 
 void ResultReadingTest::exportCsv()
