@@ -2,7 +2,6 @@
 
 #include <QChar>
 
-#include <algorithm>
 
 namespace orlemis::search {
 
@@ -325,59 +324,47 @@ std::optional<JetPattern::Span> JetPattern::find(std::string_view text, std::siz
     if (lo == hi)
         return std::nullopt;
 
-    // One pass over the text with every token position live at once; each position keeps
-    // the earliest start that reached it, since later starts there share its future. So a
-    // match is found in time proportional to the text times the keyword, whatever % it holds.
-    constexpr std::size_t None = SIZE_MAX;
-    const std::size_t states = hi - lo + 1;  // position k: tokens lo .. lo+k-1 matched
-    std::vector<std::size_t> start(states, None);
-    std::vector<std::size_t> next(states, None);
-    std::optional<Span> best;
-    auto closeOverRuns = [&] {
-        for (std::size_t k = 0; k + 1 < states; ++k) {
-            if (start[k] != None && m_tokens[lo + k].kind == Token::Kind::AnyRun)
-                start[k + 1] = std::min(start[k + 1], start[k]);
-        }
-    };
-    std::size_t i = from;
-    while (true) {
-        if (!best)
-            start[0] = std::min(start[0], i);
-        closeOverRuns();
-        if (start[states - 1] != None && start[states - 1] < i && (!best || start[states - 1] < best->begin))
-            best = Span{start[states - 1], i};
-        start[states - 1] = None;
-        if (best) {
-            // Done once no live position holds a start before the match found.
-            bool earlier = false;
-            for (std::size_t k = 0; k + 1 < states && !earlier; ++k)
-                earlier = start[k] != None && start[k] < best->begin;
-            if (!earlier)
-                return best;
-        }
-        if (i >= text.size())
-            return best;
-        std::size_t after = i;
-        const char32_t c = foldFast(decodeNext(text, after));
-        std::fill(next.begin(), next.end(), None);
-        bool live = false;
-        for (std::size_t k = 0; k + 1 < states; ++k) {
-            if (start[k] == None)
-                continue;
-            const Token& t = m_tokens[lo + k];
-            if (t.kind == Token::Kind::AnyRun) {
-                next[k] = std::min(next[k], start[k]);
-                live = true;
-            } else if (t.matches(c)) {
-                next[k + 1] = std::min(next[k + 1], start[k]);
-                live = true;
+    // The keyword is pieces of fixed length (characters, _ and classes) with % between
+    // them. A piece occurs where all its tokens match in a row; it takes at least one byte
+    // a token, so none starts where fewer bytes are left.
+    auto findPiece = [&](std::size_t a, std::size_t b, std::size_t pos) -> std::optional<Span> {
+        for (; pos < text.size() && text.size() - pos >= b - a;) {
+            std::size_t q = pos;
+            std::size_t k = a;
+            for (; k < b && q < text.size(); ++k) {
+                if (!m_tokens[k].matches(foldFast(decodeNext(text, q))))
+                    break;
             }
+            if (k == b)
+                return Span{pos, q};
+            decodeNext(text, pos);
         }
-        std::swap(start, next);
-        i = after;
-        if (!live && best)
-            return best;
+        return std::nullopt;
+    };
+    // The leftmost match starts at the first occurrence of the first piece, and its
+    // shortest end takes each later piece at its first occurrence after the one before:
+    // when that chain breaks, a later start cannot do better, as its pieces could only lie
+    // further on. So the time is that of a few plain searches, whatever % the keyword holds.
+    std::size_t pieceEnd = lo;
+    while (pieceEnd < hi && m_tokens[pieceEnd].kind != Token::Kind::AnyRun)
+        ++pieceEnd;
+    const std::optional<Span> first = findPiece(lo, pieceEnd, from);
+    if (!first)
+        return std::nullopt;
+    std::size_t end = first->end;
+    for (std::size_t a = pieceEnd; a < hi;) {
+        while (a < hi && m_tokens[a].kind == Token::Kind::AnyRun)
+            ++a;
+        std::size_t b = a;
+        while (b < hi && m_tokens[b].kind != Token::Kind::AnyRun)
+            ++b;
+        const std::optional<Span> piece = findPiece(a, b, end);
+        if (!piece)
+            return std::nullopt;
+        end = piece->end;
+        a = b;
     }
+    return Span{first->begin, end};
 }
 
 }  // namespace orlemis::search
