@@ -16,7 +16,7 @@ namespace {
 // The strip's texts, in one place.
 namespace text {
 const char16_t* const Columns = u"次數欄";
-const char16_t* const ColumnsTip = u"在標題後顯示每筆的關鍵字次數與上下文";
+const char16_t* const ColumnsTip = u"在標題後顯示每筆的關鍵字次數與上下文（拖曳清單右側的分隔線可加寬清單）";
 const char16_t* const ByDate = u"依日期";
 const char16_t* const ByHits = u"依次數";
 const char16_t* const SortTip = u"結果的排列：日期（新的在前）或關鍵字次數（多的在前）";

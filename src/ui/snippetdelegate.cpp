@@ -26,6 +26,7 @@ void SnippetDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     struct Run {
         qsizetype start, length;
         QColor colour;
+        bool keyword;
     };
     QList<Run> runs;
     qsizetype at = 0;
@@ -38,28 +39,32 @@ void SnippetDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
         if (start < at || start >= end)
             continue;  // overlaps the span before: that one keeps its colour
         if (start > at)
-            runs.append({at, start - at, plain});
+            runs.append({at, start - at, plain, false});
         // On the selection's colour the keyword colours would be hard to read: keep them
         // apart by weight instead.
-        runs.append({start, end - start, selected ? plain : QColor(span[2].toString())});
+        runs.append({start, end - start, selected ? plain : QColor(span[2].toString()), true});
         at = end;
     }
     if (at < text.size())
-        runs.append({at, text.size() - at, plain});
+        runs.append({at, text.size() - at, plain, false});
 
     painter->save();
     painter->setClipRect(area);
-    painter->setFont(opt.font);
+    QFont bold = opt.font;
+    bold.setBold(true);
     const QFontMetrics metrics(opt.font);
+    const QFontMetrics boldMetrics(bold);
     int x = area.left();
     const int baseline = area.top() + (area.height() - metrics.height()) / 2 + metrics.ascent();
     for (const Run& run : runs) {
         if (x > area.right())
             break;
         const QString piece = text.mid(run.start, run.length);
+        const bool heavy = selected && run.keyword;
+        painter->setFont(heavy ? bold : opt.font);
         painter->setPen(run.colour);
         painter->drawText(x, baseline, piece);
-        x += metrics.horizontalAdvance(piece);
+        x += (heavy ? boldMetrics : metrics).horizontalAdvance(piece);
     }
     painter->restore();
 }
