@@ -73,9 +73,10 @@ int main(int argc, char** argv)
             const QRect inner = window->geometry();
             QTextStream(stderr) << "frame " << outer.x() << "," << outer.y() << " " << outer.width() << "x"
                                 << outer.height() << "  client " << inner.x() << "," << inner.y() << " "
-                                << inner.width() << "x" << inner.height() << "  dpr " << window->devicePixelRatio()
+                                << inner.width() << "x" << inner.height() << "  dpr " << window->devicePixelRatio() << "  maximized " << window->isMaximized()
                                 << "\n";
             exitCode = window->screen()->grabWindow(0).save(out) ? 0 : 1;
+            window->close();  // as the user would: the window keeps its layout for the next start
             app.quit();
         });
     };

@@ -186,7 +186,8 @@ void FrmCorvaneMain::load()
 
     // Top-left corner of the screen, 12120 x 9100 twips outside, frame included; the frame
     // is taken off the client area once the window manager has put it on (showEvent).
-    m_placementPending = !placeByOuterEdge(this, QPoint(0, 0), SearchWindowDesign::outerSize());
+    m_openingOuter = openingOuterSize();
+    m_placementPending = !placeByOuterEdge(this, QPoint(0, 0), m_openingOuter);
     // The border style stays as designed: the window keeps its frame and caption.
     m_keyPreview = true;
 

@@ -88,6 +88,7 @@ private:
     void applyLayout();
     void restoreLayout();
     void saveLayout();
+    QSize openingOuterSize() const;
     QSize openingClientSize() const;
     void showMessage(const QString& text, bool isError = false);
     // The rows of a search, or the same rows in another order or scope, into the grid.
@@ -111,6 +112,8 @@ private:
     bool m_keyPreview = false;
     // The load step's placement waits for the window manager's frame (see windowplacement.h).
     bool m_placementPending = false;
+    QSize m_openingOuter;  // the outer size the load step chose, kept for the second placement
+    bool m_maximizeWhenShown = false;  // the remembered state, applied once the window is shown
     // The parts follow the window's size only after the load step has laid them out.
     bool m_layoutActive = false;
     bool m_inLayout = false;

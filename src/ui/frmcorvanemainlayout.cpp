@@ -13,6 +13,7 @@
 #include <QLayout>
 #include <QPainter>
 #include <QScreen>
+#include <QTimer>
 #include <QtDebug>
 
 #include <algorithm>
@@ -52,6 +53,12 @@ void FrmCorvaneMain::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     placeWhenFramed();
+    // Maximized once shown: window managers do not all take the state from a window that
+    // was not mapped yet.
+    if (m_maximizeWhenShown) {
+        m_maximizeWhenShown = false;
+        QTimer::singleShot(0, this, [this] { setWindowState(windowState() | Qt::WindowMaximized); });
+    }
 }
 
 void FrmCorvaneMain::moveEvent(QMoveEvent* event)
@@ -73,7 +80,16 @@ void FrmCorvaneMain::placeWhenFramed()
     if (!m_placementPending || !isVisible() || frameExtra(this).isNull())
         return;
     m_placementPending = false;
-    placeByOuterEdge(this, QPoint(0, 0), SearchWindowDesign::outerSize());
+    placeByOuterEdge(this, QPoint(0, 0), m_openingOuter);
+}
+
+QSize FrmCorvaneMain::openingOuterSize() const
+{
+    // A screen smaller than the window (a small one, or a large scale factor) gets a
+    // window it can show whole: the list and the view give up the difference.
+    const QScreen* s = screen();
+    return s ? SearchWindowDesign::outerSize().boundedTo(s->availableGeometry().size())
+             : SearchWindowDesign::outerSize();
 }
 
 QSize FrmCorvaneMain::openingClientSize() const
@@ -113,7 +129,7 @@ void FrmCorvaneMain::restoreLayout()
         m_placementPending = false;
     }
     if (prefs.maximized) {
-        setWindowState(windowState() | Qt::WindowMaximized);
+        m_maximizeWhenShown = true;
         m_placementPending = false;
     }
 }

@@ -152,6 +152,7 @@ private slots:
     void unloadDeletesViewFile();
     void webViewShowsMarkedBig5();
     void placedByOuterEdge();
+    void smallScreenGetsAWholeWindow();
     void resizeGrowsListAndView_data();
     void resizeGrowsListAndView();
     void maximizedFillsTheScreen();
@@ -608,6 +609,31 @@ void FrmCorvaneMainTest::placedByOuterEdge()
     QCOMPARE(part<QWidget>(w, "LblDesc")->geometry(), ViewAtOpening);
 }
 
+void FrmCorvaneMainTest::smallScreenGetsAWholeWindow()
+{
+    QScreen* small = nullptr;
+    for (QScreen* s : QGuiApplication::screens()) {
+        if (s->name() == QLatin1String("small"))
+            small = s;
+    }
+    if (!small)
+        QSKIP("no small test screen (not offscreen)");
+    QVERIFY(testing::writeStore(m_dir->path(), sampleRecords()));
+    ui::program::folder() = m_dir->path();
+    ui::program::connString() = search::buildConnString(m_dir->path());
+    m_window = std::make_unique<FrmCorvaneMain>(m_host.get());
+    m_window->setScreen(small);
+    m_window->load();
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    // 640 x 480: the window is as large as the screen, and the list and the view give up
+    // what the top controls cannot.
+    QTRY_COMPARE(m_window->frameGeometry().size(), QSize(640, 480));
+    QCOMPARE(part<QWidget>(m_window.get(), "TxtQuery")->geometry(), QRect(13, 16, 233, 27));
+    QCOMPARE(part<QWidget>(m_window.get(), "Grd1")->geometry(), GridAtOpening.adjusted(0, 0, 0, 480 - 607));
+    QCOMPARE(part<QWidget>(m_window.get(), "LblDesc")->geometry(), ViewAtOpening.adjusted(0, 0, 640 - 808, 480 - 607));
+}
+
 void FrmCorvaneMainTest::resizeGrowsListAndView_data()
 {
     QTest::addColumn<QSize>("outer");
@@ -807,8 +833,8 @@ void FrmCorvaneMainTest::damagedSettingsOpenAsDesigned()
     QCOMPARE(part<QWidget>(w, "LblDesc")->geometry(), ViewAtOpening);
 }
 
-// The offscreen screen of the tests: 1920 x 1080, with window frames of 2 px, so that the
-// outer placement and maximizing can be checked.
+// The offscreen screens of the tests: 1920 x 1080 and a small one beside it, with window
+// frames of 2 px, so that the outer placement and maximizing can be checked.
 void useTestScreen(const QString& folder)
 {
     if (qgetenv("QT_QPA_PLATFORM") != "offscreen")
@@ -817,8 +843,10 @@ void useTestScreen(const QString& folder)
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return;
-    file.write(R"({"windowFrameMargins": true, "screens": [{"name": "test", "x": 0, "y": 0, "width": 1920,
-                  "height": 1080, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
+    file.write(R"({"windowFrameMargins": true, "screens": [
+        {"name": "test", "x": 0, "y": 0, "width": 1920, "height": 1080, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1},
+        {"name": "small", "x": 1920, "y": 0, "width": 640, "height": 480, "logicalDpi": 96, "logicalBaseDpi": 96,
+         "dpr": 1}]})");
     file.close();
     qputenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + path).toUtf8());
 }
