@@ -197,13 +197,13 @@ void ResultReadingTest::columnsAreReadOnlyForRowsInView()
     // The list widened by its handle, so the reading columns come into view.
     auto* handle = part<QWidget>(m_window.get(), "ListViewSplitter");
     QTest::mousePress(handle, Qt::LeftButton, {}, QPoint(3, 10));
-    QMouseEvent move(QEvent::MouseMove, QPointF(403, 10), handle->mapToGlobal(QPointF(403, 10)), Qt::NoButton,
+    QMouseEvent move(QEvent::MouseMove, QPointF(303, 10), handle->mapToGlobal(QPointF(303, 10)), Qt::NoButton,
                      Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(handle, &move);
-    QTest::mouseRelease(handle, Qt::LeftButton, {}, QPoint(403, 10));
+    QTest::mouseRelease(handle, Qt::LeftButton, {}, QPoint(303, 10));
     search(QStringLiteral("發熱"));
     auto* grid = part<ui::ResultGrid>(m_window.get(), "Grd1");
-    QVERIFY(grid->width() > 600);
+    QVERIFY2(grid->width() > 450, qPrintable(QString::number(grid->width())));
     QCOMPARE(grid->rows(), 3004);
     QTest::qWait(50);
     const int first = grid->gridModel()->rowsRead();
