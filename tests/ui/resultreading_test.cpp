@@ -323,8 +323,9 @@ void ResultReadingTest::exportKeyAsksForAFile()
         for (QWidget* w : QApplication::topLevelWidgets()) {
             auto* dialog = qobject_cast<QFileDialog*>(w);
             if (dialog && dialog->isVisible()) {
+                answer.stop();
                 dialog->selectFile(path);
-                QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+                QMetaObject::invokeMethod(dialog, "accept", Qt::DirectConnection);
             }
         }
     });
