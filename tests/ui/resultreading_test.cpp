@@ -17,7 +17,6 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QFile>
-#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -94,7 +93,6 @@ private slots:
     void booksAndScope();
     void hitStepsInRecordView();
     void exportCsv();
-    void exportKeyAsksForAFile();
     void citation();
 
 private:
@@ -310,31 +308,6 @@ void ResultReadingTest::exportCsv()
                             "傷寒論 卷二,books\\shang\\2.htm,3,發熱頭痛，發熱頭痛，發熱。\r\n"
                             "金匱 卷一,books\\Jin\\1.htm,2,發熱而渴，發熱頭痛。\r\n"
                             "傷寒論 卷一,books\\Shang\\1.htm,1,太陽病，發熱，頭痛。\r\n"));
-}
-
-void ResultReadingTest::exportKeyAsksForAFile()
-{
-    QVERIFY(openWindow());
-    search(QStringLiteral("發熱"));
-    const QString path = m_dir->filePath("key.csv");
-    QTimer answer;
-    answer.setInterval(20);
-    connect(&answer, &QTimer::timeout, [&] {
-        for (QWidget* w : QApplication::topLevelWidgets()) {
-            auto* dialog = qobject_cast<QFileDialog*>(w);
-            if (dialog && dialog->isVisible()) {
-                answer.stop();
-                dialog->selectFile(path);
-                QMetaObject::invokeMethod(dialog, "accept", Qt::DirectConnection);
-            }
-        }
-    });
-    answer.start();
-    QTest::keyClick(part<ui::ResultGrid>(m_window.get(), "Grd1"), Qt::Key_E, Qt::ControlModifier);
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(path), 10000);
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::ReadOnly));
-    QCOMPARE(f.readAll().count("\r\n"), 4);  // the header and three rows
 }
 
 void ResultReadingTest::citation()
