@@ -1,5 +1,6 @@
 // Keyword marking against a reference: each keyword in turn makes one left-to-right pass,
-// wrapping every non-overlapping occurrence (exact code units) in the red font tags; and
+// wrapping every non-overlapping occurrence (exact code units) in the font tags of its
+// colour (red for the first distinct keyword, then a fixed list of seven, repeating); and
 // marking on the code page bytes gives the bytes of marking the decoded text whenever it
 // gives an answer. Input: the first byte is the length of the keyword part; the keyword
 // part is code page bytes cut at blanks; the rest is the document's bytes.
@@ -19,9 +20,16 @@ namespace {
 
 QString referenceMark(QString text, const QStringList& keywords)
 {
+    static const char* const Colours[] = {"red",     "#0033cc", "#008000", "#b000b0",
+                                          "#b35900", "#008080", "#6633cc", "#806000"};
+    QStringList distinct;
     for (const QString& k : keywords) {
         if (k.isEmpty())
             continue;
+        if (!distinct.contains(k))
+            distinct << k;
+        const qsizetype n = distinct.indexOf(k);
+        const QString colour = QString::fromLatin1(Colours[n == 0 ? 0 : 1 + (n - 1) % 7]);
         QString out;
         qsizetype i = 0;
         while (i < text.size()) {
@@ -29,7 +37,7 @@ QString referenceMark(QString text, const QStringList& keywords)
             for (qsizetype j = 0; here && j < k.size(); ++j)
                 here = text[i + j] == k[j];
             if (here) {
-                out += QStringLiteral("<font color=red>") + k + QStringLiteral("</font>");
+                out += QStringLiteral("<font color=") + colour + QLatin1Char('>') + k + QStringLiteral("</font>");
                 i += k.size();
             } else {
                 out += text[i++];

@@ -1,8 +1,12 @@
 #include "cli.h"
 
+#include <search/books.h>
 #include <search/connstring.h>
+#include <search/hits.h>
+#include <search/messages.h>
 #include <search/programfolder.h>
 #include <search/querybuilder.h>
+#include <search/resultexport.h>
 #include <search/searchrun.h>
 #include <search/storecache.h>
 
@@ -10,6 +14,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <thread>
 
 namespace orlemis::app {
 
@@ -87,41 +92,160 @@ int runStatementCommand(const QStringList& args)
     return 0;
 }
 
+namespace {
+
+void writeOut(const QByteArray& bytes)
+{
+    std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), stdout);
+}
+
+void appendUtf8(QByteArray& out, std::string_view text)
+{
+    out.append(text.data(), qsizetype(text.size()));
+}
+
+int reportNoRows(const search::SearchOutcome& outcome)
+{
+    printErr(outcome.message + QLatin1Char('\n'));
+    return outcome.kind == search::SearchOutcome::Kind::NoResult ? ExitNoResult : ExitFailure;
+}
+
+int threadCount()
+{
+    return int(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+}
+
+QStringList optionValues(const QStringList& options, const QString& name)
+{
+    QStringList values;
+    for (qsizetype i = 0; i + 1 < options.size(); ++i) {
+        if (options[i] == name)
+            values << options[++i];
+    }
+    return values;
+}
+
+}  // namespace
+
 int runSearchCommand(const QStringList& args)
 {
-    const std::optional<CommandLine> line
-        = parseCommandLine(args, switchFlags() << QStringLiteral("--no-index"), {});
+    const QString usage = QStringLiteral(
+        "用法：orlemis search [--folder DIR] [--no-index] [--variants] [--ignore-punct] [--advanced] [--hits] "
+        "[--context N] [--scope 路徑開頭]... [--sort hits|date] [--format csv] QUERY\n");
+    const std::optional<CommandLine> line =
+        parseCommandLine(args, switchFlags() << QStringLiteral("--no-index") << QStringLiteral("--hits"),
+                         {QStringLiteral("--context"), QStringLiteral("--scope"), QStringLiteral("--sort"),
+                          QStringLiteral("--format")});
     if (!line) {
-        printErr(QStringLiteral("用法：orlemis search [--folder DIR] [--no-index] [--variants] [--ignore-punct] [--advanced] QUERY\n"));
+        printErr(usage);
+        return ExitUsage;
+    }
+    const bool hits = line->options.contains(QStringLiteral("--hits"));
+    int context = search::DefaultSnippetContext;
+    if (const QStringList c = optionValues(line->options, QStringLiteral("--context")); !c.isEmpty()) {
+        bool ok = false;
+        context = c.last().toInt(&ok);
+        if (!ok || context < 0 || context > 100000) {
+            printErr(QStringLiteral("--context 必須是 0 到 100000 的整數：%1\n").arg(c.last()) + usage);
+            return ExitUsage;
+        }
+    }
+    const QStringList sort = optionValues(line->options, QStringLiteral("--sort"));
+    if (!sort.isEmpty() && sort.last() != QLatin1String("hits") && sort.last() != QLatin1String("date")) {
+        printErr(QStringLiteral("--sort 只能是 hits 或 date：%1\n").arg(sort.last()) + usage);
+        return ExitUsage;
+    }
+    const bool byHits = !sort.isEmpty() && sort.last() == QLatin1String("hits");
+    const QStringList format = optionValues(line->options, QStringLiteral("--format"));
+    if (!format.isEmpty() && format.last() != QLatin1String("csv") && format.last() != QLatin1String("text")) {
+        printErr(QStringLiteral("--format 只能是 csv 或 text：%1\n").arg(format.last()) + usage);
+        return ExitUsage;
+    }
+    const bool csv = !format.isEmpty() && format.last() == QLatin1String("csv");
+
+    const bool useIndex = useIndexOption(*line);
+    const search::QueryPlan plan = search::planQuery(line->query, switchesFromOptions(line->options));
+    const search::SearchOutcome outcome = search::runSearch(search::buildConnString(line->folder), plan, useIndex);
+    if (outcome.kind != search::SearchOutcome::Kind::Rows)
+        return reportNoRows(outcome);
+
+    std::shared_ptr<const search::ResultRows> rows =
+        search::scopeRows(outcome.rows, optionValues(line->options, QStringLiteral("--scope")));
+    if (rows->size() == 0) {
+        printErr(search::messages::noResult(plan.built.keywordText) + QLatin1Char('\n'));
+        return ExitNoResult;
+    }
+    const search::HitMatcher matcher(search::hitKeywords(plan));
+    std::vector<search::RowReading> readings;
+    if (hits || csv)
+        readings = search::readRows(*rows, matcher, context, threadCount());
+    if (byHits) {
+        std::vector<int> counts;
+        if (readings.empty()) {
+            counts = search::countRows(*rows, matcher, threadCount());
+        } else {
+            for (const search::RowReading& r : readings)
+                counts.push_back(r.hits);
+            std::vector<search::RowReading> sorted;
+            sorted.reserve(readings.size());
+            for (std::size_t r : search::hitOrder(counts))
+                sorted.push_back(std::move(readings[r]));
+            readings = std::move(sorted);
+        }
+        rows = search::sortRowsByHits(rows, counts);
+    }
+    if (csv) {
+        writeOut(search::resultCsv(*rows, readings));
+        return 0;
+    }
+
+    QByteArray out;
+    for (std::size_t r = 0; r < rows->size(); ++r) {
+        appendUtf8(out, rows->subjectUtf8(r));
+        out.append('\t');
+        appendUtf8(out, rows->htmUtf8(r));
+        if (hits) {
+            out.append('\t');
+            out.append(QByteArray::number(readings[r].hits));
+            out.append('\t');
+            out.append(readings[r].snippet.toUtf8());
+        }
+        out.append('\n');
+        if (out.size() > (1 << 20)) {
+            writeOut(out);
+            out.clear();
+        }
+    }
+    writeOut(out);
+    return 0;
+}
+
+int runBooksCommand(const QStringList& args)
+{
+    const std::optional<CommandLine> line =
+        parseCommandLine(args, switchFlags() << QStringLiteral("--no-index"), {QStringLiteral("--scope")});
+    if (!line) {
+        printErr(QStringLiteral(
+            "用法：orlemis books [--folder DIR] [--no-index] [--variants] [--ignore-punct] [--advanced] [--scope 路徑開頭]... QUERY\n"));
         return ExitUsage;
     }
     const bool useIndex = useIndexOption(*line);
     const search::QueryPlan plan = search::planQuery(line->query, switchesFromOptions(line->options));
     const search::SearchOutcome outcome = search::runSearch(search::buildConnString(line->folder), plan, useIndex);
-    switch (outcome.kind) {
-    case search::SearchOutcome::Kind::Rows: {
-        QByteArray out;
-        for (std::size_t r = 0; r < outcome.rows->size(); ++r) {
-            out.append(outcome.rows->subjectUtf8(r).data(), qsizetype(outcome.rows->subjectUtf8(r).size()));
-            out.append('\t');
-            out.append(outcome.rows->htmUtf8(r).data(), qsizetype(outcome.rows->htmUtf8(r).size()));
-            out.append('\n');
-            if (out.size() > (1 << 20)) {
-                std::fwrite(out.constData(), 1, std::size_t(out.size()), stdout);
-                out.clear();
-            }
-        }
-        std::fwrite(out.constData(), 1, std::size_t(out.size()), stdout);
-        return 0;
-    }
-    case search::SearchOutcome::Kind::NoResult:
-        printErr(outcome.message + QLatin1Char('\n'));
+    if (outcome.kind != search::SearchOutcome::Kind::Rows)
+        return reportNoRows(outcome);
+    const auto rows = search::scopeRows(outcome.rows, optionValues(line->options, QStringLiteral("--scope")));
+    if (rows->size() == 0) {
+        printErr(search::messages::noResult(plan.built.keywordText) + QLatin1Char('\n'));
         return ExitNoResult;
-    case search::SearchOutcome::Kind::Failed:
-        break;
     }
-    printErr(outcome.message + QLatin1Char('\n'));
-    return ExitFailure;
+    QByteArray out;
+    for (const search::Book& book : search::listBooks(*rows))
+        out += (QString::number(book.count) + QLatin1Char('\t') + book.folder + QLatin1Char('\t') + book.label
+                + QLatin1Char('\n'))
+                   .toUtf8();
+    writeOut(out);
+    return 0;
 }
 
 }  // namespace orlemis::app

@@ -2,9 +2,17 @@
 // The search without a window:
 //   orlemis statement QUERY              mode key, then the statement; runs nothing
 //   orlemis search [--folder DIR] [--no-index] QUERY
-//                                        one line per row: subject, a tab, htm
+//                   one line per row: subject, a tab, htm
+//     --hits          adds the row's hits and a snippet: subject TAB htm TAB hits TAB snippet
+//     --context N     characters either side of the first hit in the snippet (default 12)
+//     --scope PREFIX  only rows whose htm starts with PREFIX (slashes as backslashes, any
+//                     letter case); repeatable, a row in any of them is kept
+//     --sort hits     most hits first, equal hits in the statement's order (--sort date: as is)
+//     --format csv    the rows as CSV (UTF-8 with BOM; title, path, hits, snippet)
+//   orlemis books [--folder DIR] [--scope PREFIX]... QUERY
+//                   one line per book of the result: count TAB folder TAB label, most first
 //   orlemis index [--folder DIR]         builds or refreshes the store cache
-// Both statement and search (and show) take the search switches --variants, --ignore-punct
+// statement, search, show and books take the search switches --variants, --ignore-punct
 // and --advanced; statement then prints the lines that describe a filter by positions
 // between the mode key and the statement, which stays the last line.
 // QUERY is the last argument, the query box text as typed (untrimmed); everything between
@@ -47,5 +55,6 @@ bool useIndexOption(const CommandLine& line);
 
 int runStatementCommand(const QStringList& args);
 int runSearchCommand(const QStringList& args);
+int runBooksCommand(const QStringList& args);
 
 }  // namespace orlemis::app

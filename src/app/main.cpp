@@ -3,8 +3,11 @@
 //
 //   orlemis [--folder DIR]                          the windows
 //   orlemis statement [SWITCHES] QUERY
-//   orlemis search [--folder DIR] [SWITCHES] QUERY
-//   orlemis show [--folder DIR] [--row N] [--bytes] [SWITCHES] QUERY
+//   orlemis search [--folder DIR] [--no-index] [SWITCHES] [--hits] [--context N] [--scope PREFIX]...
+//                  [--sort hits] [--format csv] QUERY
+//   orlemis books [--folder DIR] [--no-index] [SWITCHES] [--scope PREFIX]... QUERY
+//   orlemis show [--folder DIR] [--row N] [--bytes] [--no-index] [SWITCHES] QUERY
+//   orlemis index [--folder DIR]
 // SWITCHES: --variants, --ignore-punct, --advanced (all off by default).
 
 #include "cli.h"
@@ -28,7 +31,9 @@ namespace {
 
 const char* const Usage = "用法：orlemis [--folder DIR]\n"
                           "      orlemis statement [SWITCHES] QUERY\n"
-                          "      orlemis search [--folder DIR] [--no-index] [SWITCHES] QUERY\n"
+                          "      orlemis search [--folder DIR] [--no-index] [SWITCHES] [--hits] [--context N]\n"
+                          "                     [--scope PREFIX]... [--sort hits|date] [--format csv|text] QUERY\n"
+                          "      orlemis books [--folder DIR] [--no-index] [SWITCHES] [--scope PREFIX]... QUERY\n"
                           "      orlemis show [--folder DIR] [--row N] [--bytes] [--no-index] [SWITCHES] QUERY\n"
                           "      orlemis index [--folder DIR]\n"
                           "SWITCHES: --variants（異體通檢）--ignore-punct（忽略標點）--advanced（進階語法）\n";
@@ -43,7 +48,8 @@ int main(int argc, char** argv)
 
     const QString command = args.isEmpty() ? QString() : args.first();
     if (command == QLatin1String("statement") || command == QLatin1String("search")
-        || command == QLatin1String("show") || command == QLatin1String("index")) {
+        || command == QLatin1String("show") || command == QLatin1String("index")
+        || command == QLatin1String("books")) {
         QCoreApplication app(argc, argv);
         const QStringList rest = args.mid(1);
         if (command == QLatin1String("index"))
@@ -52,6 +58,8 @@ int main(int argc, char** argv)
             return runStatementCommand(rest);
         if (command == QLatin1String("search"))
             return runSearchCommand(rest);
+        if (command == QLatin1String("books"))
+            return runBooksCommand(rest);
         return runShowCommand(rest);
     }
     if (command == QLatin1String("--help") || command == QLatin1String("-h")) {

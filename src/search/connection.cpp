@@ -13,6 +13,7 @@
 #include <sqlite3.h>
 
 #include <cctype>
+#include <string_view>
 #include <new>
 
 namespace orlemis::search {
@@ -118,9 +119,15 @@ Result<std::shared_ptr<const ResultRows>> Connection::executeSql(const QString& 
 {
     if (Status s = openSqlEngine(); !s)
         return Failure{s.error()};
-    const Result<std::string> sql = translateJetStatement(jetStatement);
+    Result<std::string> sql = translateJetStatement(jetStatement);
     if (!sql)
         return Failure{messages::statementRejected(m_databasePath, sql.error())};
+    // The search's own statements also fetch each row's record number, so the rows can
+    // reach their records' text later; the rows and their order stay the same.
+    static constexpr std::string_view SearchSelect = "select subject,htm from ";
+    const bool withRecord = std::string_view(*sql).starts_with(SearchSelect);
+    if (withRecord)
+        sql.value().insert(std::string_view("select subject,htm").size(), ",rowid");
 
     sqlite3_stmt* stmt = nullptr;
     const char* tail = nullptr;
@@ -143,13 +150,18 @@ Result<std::shared_ptr<const ResultRows>> Connection::executeSql(const QString& 
         return failure(QStringLiteral("查詢結果的欄位不足"));
 
     auto rows = std::make_shared<ResultRows>();
+    if (withRecord)
+        rows->setCatalogue(m_catalogue);
     try {
         while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
             auto text = [&](int column) {
                 const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
                 return std::string_view(p ? p : "", p ? std::size_t(sqlite3_column_bytes(stmt, column)) : 0);
             };
-            rows->append(text(0), text(1));
+            if (withRecord)
+                rows->append(text(0), text(1), std::size_t(sqlite3_column_int64(stmt, 2)));
+            else
+                rows->append(text(0), text(1));
         }
     } catch (const std::bad_alloc&) {
         return failure(QStringLiteral("記憶體不足"));

@@ -83,12 +83,15 @@ bool JetPattern::matchAt(const LikeSegment& s, std::string_view text, std::size_
 // characters before it, are tried; without one, every character boundary in turn.
 template <class Work>
 bool JetPattern::findSegment(const LikeSegment& s, std::string_view text, std::size_t from, std::size_t limit,
-                             std::size_t& end, Work& work) const
+                             std::size_t& end, Work& work, std::size_t* start) const
 {
     if (!s.run) {
         for (std::size_t at = from; at < limit;) {
-            if (matchAt(s, text, at, limit, end, work))
+            if (matchAt(s, text, at, limit, end, work)) {
+                if (start)
+                    *start = at;
                 return true;
+            }
             nextCodePoint(text, at);
         }
         return false;
@@ -110,11 +113,38 @@ bool JetPattern::findSegment(const LikeSegment& s, std::string_view text, std::s
             ++back;
         }
         work.add(back);
-        if (back == s.runOffset && matchAt(s, text, at, limit, end, work))
+        if (back == s.runOffset && matchAt(s, text, at, limit, end, work)) {
+            if (start)
+                *start = at;
             return true;
+        }
         searchFrom = found + 1;
     }
     return false;
+}
+
+std::optional<JetPattern::Span> JetPattern::find(std::string_view text, std::size_t from) const
+{
+    // The keyword's pieces are the segments that hold tokens. The leftmost match starts at
+    // the first place of the first piece, and its shortest end takes each later piece at
+    // its first place after the one before: when that chain breaks, a later start cannot
+    // do better, as its pieces could only lie further on.
+    NoWork work;
+    std::optional<Span> span;
+    std::size_t pos = from;
+    for (const LikeSegment& s : m_segments) {
+        if (s.length() == 0)
+            continue;
+        std::size_t start = pos;
+        std::size_t end = pos;
+        if (pos > text.size() || !findSegment(s, text, pos, text.size(), end, work, &start))
+            return std::nullopt;
+        if (!span)
+            span = Span{start, end};
+        span->end = end;
+        pos = end;
+    }
+    return span;
 }
 
 }  // namespace orlemis::search

@@ -115,6 +115,22 @@ public:
     // A text matches exactly when it holds one of them.
     const std::optional<std::vector<std::string>>& classAlternatives() const { return m_classAlternatives; }
 
+    // Where the pattern, read as a keyword (its leading and trailing % dropped, as the
+    // search wraps every keyword in them), first occurs in `text` at or after byte `from`:
+    // the leftmost start, and for it the shortest match of at least one character. Byte
+    // offsets on character boundaries; nothing when it does not occur, or when the keyword
+    // is only % (it holds no character to find). Time linear in the text, as matches().
+    //   JetPattern("a_c").find("xxabcabc", 0)   -> [2, 5)
+    //   JetPattern("a%c").find("abcbc", 0)      -> [0, 3)     (shortest, not longest)
+    //   JetPattern("[甲乙]").find("丙乙", 0)     -> [3, 6)
+    //   JetPattern("AB").find("xab", 0)         -> [1, 3)     (Latin letters in either case)
+    struct Span {
+        std::size_t begin = 0;
+        std::size_t end = 0;
+        bool operator==(const Span&) const = default;
+    };
+    std::optional<Span> find(std::string_view text, std::size_t from) const;
+
 private:
     std::vector<LikeToken> m_tokens;
     std::vector<LikeSegment> m_segments;  // all of them, the empty first and last ones too
@@ -130,7 +146,7 @@ private:
                  Work& work) const;
     template <class Work>
     bool findSegment(const LikeSegment& s, std::string_view text, std::size_t from, std::size_t limit,
-                     std::size_t& end, Work& work) const;
+                     std::size_t& end, Work& work, std::size_t* start = nullptr) const;
 };
 
 // The tokens of a pattern, AnyRuns merged and empty classes dropped. With `steps`, the

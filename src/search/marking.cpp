@@ -2,9 +2,13 @@
 
 #include "codepage.h"
 #include "bytesearch.h"
+#include "hits.h"
 #include "querybuilder.h"
 
+#include <QHash>
+
 #include <string_view>
+#include <vector>
 
 namespace orlemis::search {
 
@@ -13,6 +17,25 @@ constexpr qsizetype OperatorKeywordLimit = 100;
 const QString OpenTag = QStringLiteral("<font color=red>");
 const QString CloseTag = QStringLiteral("</font>");
 }  // namespace
+
+std::vector<int> colourIndices(const QStringList& keywords)
+{
+    // Empty keywords take no colour, and a repeated keyword keeps its first colour.
+    std::vector<int> indices;
+    indices.reserve(std::size_t(keywords.size()));
+    QHash<QString, int> seen;
+    for (const QString& k : keywords) {
+        if (k.isEmpty()) {
+            indices.push_back(0);
+            continue;
+        }
+        auto it = seen.constFind(k);
+        if (it == seen.constEnd())
+            it = seen.insert(k, int(seen.size()));
+        indices.push_back(*it);
+    }
+    return indices;
+}
 
 bool isOperatorMode(const QString& searchMode)
 {
@@ -42,16 +65,23 @@ QString markedForm(const QString& keyword)
     return OpenTag + keyword + CloseTag;
 }
 
+QString markedForm(const QString& keyword, int index)
+{
+    if (index <= 0)
+        return markedForm(keyword);
+    return QStringLiteral("<font color=") + keywordColour(index) + QLatin1Char('>') + keyword + CloseTag;
+}
+
 namespace {
 
 // One pass of one keyword. Text without an occurrence is returned as it is (shared, no copy).
-QString markOne(const QString& text, const QString& keyword)
+QString markOne(const QString& text, const QString& keyword, int index)
 {
     qsizetype found = text.indexOf(keyword, 0, Qt::CaseSensitive);
     if (found < 0)
         return text;
 
-    const QString marked = markedForm(keyword);
+    const QString marked = markedForm(keyword, index);
     // Count first so the result is allocated once: the text grows by the tag length per hit.
     qsizetype hits = 0;
     for (qsizetype at = found; at >= 0; at = text.indexOf(keyword, at + keyword.size(), Qt::CaseSensitive))
@@ -74,10 +104,11 @@ QString markOne(const QString& text, const QString& keyword)
 QString markKeywords(const QString& text, const QStringList& keywords)
 {
     QString working = text;
-    for (const QString& keyword : keywords) {
-        if (keyword.isEmpty())
+    const std::vector<int> colours = colourIndices(keywords);
+    for (qsizetype i = 0; i < keywords.size(); ++i) {
+        if (keywords[i].isEmpty())
             continue;
-        working = markOne(working, keyword);
+        working = markOne(working, keywords[i], colours[std::size_t(i)]);
     }
     return working;
 }
@@ -148,7 +179,9 @@ QByteArray markOneInBytes(const QByteArray& bytes, const QByteArray& keyword, co
 std::optional<QByteArray> markKeywordsInCodePage(const QByteArray& bytes, const QStringList& keywords)
 {
     QByteArray working = bytes;
-    for (const QString& keyword : keywords) {
+    const std::vector<int> colours = colourIndices(keywords);
+    for (qsizetype i = 0; i < keywords.size(); ++i) {
+        const QString& keyword = keywords[i];
         if (keyword.isEmpty())
             continue;
         for (QChar c : keyword) {
@@ -159,7 +192,7 @@ std::optional<QByteArray> markKeywordsInCodePage(const QByteArray& bytes, const 
         // A character the code page cannot hold never occurs in a decoded document.
         if (!encoded.unrepresentable.isEmpty())
             continue;
-        const QByteArray marked = codepage::encode(markedForm(keyword)).bytes;
+        const QByteArray marked = codepage::encode(markedForm(keyword, colours[std::size_t(i)])).bytes;
         working = markOneInBytes(working, encoded.bytes, marked);
     }
     return working;

@@ -1,8 +1,10 @@
 #pragma once
-// Keyword marking for the record view: every occurrence of every keyword wrapped in a red
-// font tag pair, working on characters (UTF-16 code units), never on bytes.
+// Keyword marking for the record view: every occurrence of every keyword wrapped in a font
+// tag pair of the keyword's colour (the first keyword red, the others keywordColour(i)),
+// working on characters (UTF-16 code units), never on bytes.
 //
 //   markKeywords("ab ab", {"a"})        -> "<font color=red>a</font>b <font color=red>a</font>b"
+//   markKeywords("ab", {"a", "b"})      -> "<font color=red>a</font><font color=#0033cc>b</font>"
 //   markKeywords("aa", {"a", "a"})      -> each "a" wrapped twice
 //   markKeywords("x", {"color"}) after "x" was marked: the tag's own "color" is marked too
 //   recordKeywords("mod3", " -發熱 ") -> "發熱"     recordKeywords("mod1", " 發熱 ") -> "發熱"
@@ -12,6 +14,7 @@
 #include <QStringList>
 
 #include <optional>
+#include <vector>
 
 namespace orlemis::search {
 
@@ -29,6 +32,13 @@ QString recordKeywords(const QString& searchMode, const QString& queryBoxText);
 
 // The marked form of one keyword: "<font color=red>" + keyword + "</font>".
 QString markedForm(const QString& keyword);
+// The marked form of the keyword with colour `index`: index 0 as above, others
+// "<font color=" + keywordColour(index) + ">" + keyword + "</font>".
+QString markedForm(const QString& keyword, int index);
+// The colour index of each keyword of a list: the distinct non-empty keywords numbered in
+// order; a repeat takes its first occurrence's number.
+//   {"a", "", "b", "a"} -> {0, 0, 1, 0}
+std::vector<int> colourIndices(const QStringList& keywords);
 
 // Each keyword in list order makes one left-to-right pass over the text as the earlier
 // keywords left it; occurrences do not overlap and inserted text is not scanned again by

@@ -19,6 +19,27 @@ inline QString noResult(const QString& keywordText)
 // scan meanwhile; its tooltip says so).
 inline QString indexBuilding() { return QStringLiteral("正在建立索引…"); }
 inline QString indexBuildingTip() { return QStringLiteral("索引完成前，搜尋會逐筆比對全文，較慢"); }
+// The header line of an exported result list: title, path, hits, snippet.
+inline QString csvHeader(int column)
+{
+    static const char16_t* const Names[] = {u"標題", u"位置", u"次數", u"摘錄"};
+    return QString::fromUtf16(Names[column]);
+}
+
+// Reading a result list in the search window.
+inline QString scopeEmpty()
+{
+    return QStringLiteral("勾選的書目中沒有這次查詢的結果；請改勾其他書目，或關閉「限定書目」查全部資料。");
+}
+inline QString nothingToExport() { return QStringLiteral("目前沒有可以匯出的查詢結果。"); }
+inline QString exportTitle() { return QStringLiteral("匯出查詢結果"); }
+inline QString exportDefaultName() { return QStringLiteral("查詢結果.csv"); }
+inline QString exportFilter() { return QStringLiteral("CSV 檔 (*.csv);;所有檔案 (*)"); }
+inline QString exportFailed(const QString& path, const QString& cause)
+{
+    return QStringLiteral("無法寫入檔案：%1（%2）").arg(path, cause);
+}
+inline QString nothingSelected() { return QStringLiteral("請先在內容區選取要引用的文字，再複製引文。"); }
 
 inline QString badConnString(const QString& connString)
 {

@@ -41,6 +41,21 @@ SearchOutcome runSearch(const QString& connString, const BuiltQuery& query, bool
 std::shared_ptr<const ResultRows> filterRows(const Catalogue& catalogue, const QueryPlan& plan,
                                              const ResultRows& candidates)
 {
+    const RecordFilter filter = plan.filter();
+    auto rows = std::make_shared<ResultRows>();
+    rows->setCatalogue(candidates.catalogue());
+    // Rows that know their records are filtered by them.
+    bool byRecord = candidates.catalogue().get() == &catalogue;
+    for (std::size_t r = 0; byRecord && r < candidates.size(); ++r)
+        byRecord = candidates.hasRecord(r);
+    if (byRecord) {
+        for (std::size_t r = 0; r < candidates.size(); ++r) {
+            if (filter.matches(candidates.contentUtf8(r)))
+                rows->appendRow(candidates, r);
+        }
+        return rows;
+    }
+
     auto key = [](std::string_view subject, std::string_view htm) {
         std::string k;
         k.reserve(subject.size() + htm.size() + 1);
@@ -54,14 +69,12 @@ std::shared_ptr<const ResultRows> filterRows(const Catalogue& catalogue, const Q
     passing.reserve(candidates.size());
     for (std::size_t r = 0; r < candidates.size(); ++r)
         passing.emplace(key(candidates.subjectUtf8(r), candidates.htmUtf8(r)), 0);
-    const RecordFilter filter = plan.filter();
     for (std::size_t rec = 0; rec < catalogue.size(); ++rec) {
         const auto it = passing.find(key(catalogue.subject(rec).value_or(std::string_view()),
                                          catalogue.htm(rec).value_or(std::string_view())));
         if (it != passing.end() && filter.matches(catalogue.content(rec)))
             ++it->second;
     }
-    auto rows = std::make_shared<ResultRows>();
     for (std::size_t r = 0; r < candidates.size(); ++r) {
         std::size_t& left = passing[key(candidates.subjectUtf8(r), candidates.htmUtf8(r))];
         if (left == 0)

@@ -27,8 +27,9 @@ SearchOutcome runSearch(const QString& connString, const BuiltQuery& query, bool
 
 // The same under the switches: the plan's statement runs, and when the plan filters, its
 // rows are kept only for records whose content passes the plan's filter, in the
-// statement's order. Rows are told apart by subject and htm: of the rows that share
-// both, as many are kept as there are records with them that pass.
+// statement's order. Rows that know their records are judged by them; other rows are told
+// apart by subject and htm: of the rows that share both, as many are kept as there are
+// records with them that pass.
 SearchOutcome runSearch(const QString& connString, const QueryPlan& plan, bool useIndex = true);
 
 // The filter step alone: the rows of `candidates` (the plan's statement run over

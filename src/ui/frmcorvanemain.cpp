@@ -9,6 +9,8 @@
 #include "programstate.h"
 #include "recordwebview.h"
 #include "resultgrid.h"
+#include "resultreader.h"
+#include "resultstrip.h"
 #include "searchwindowlayout.h"
 #include "startscreenhost.h"
 #include "switchstrip.h"
@@ -51,6 +53,10 @@ const QString HeaderTitle = QStringLiteral(" 內容標題 或 查詢結果");
 constexpr int SwitchesRole = Qt::UserRole + 1;
 // Variant forms counted for the offer of the reading line, for the whole query (each is a search).
 constexpr int MaxVariantOffers = 6;
+// The strip's two rows share the band under the list and the view (41 pixels on a window
+// whose frame takes 2 pixels a side, 45 without one).
+constexpr int StripRowHeight = 20;
+constexpr int StripFontPixels = 12;
 const QString HeaderPath = QStringLiteral("位置");
 const QString SplitHandleName = QStringLiteral("結果清單與內容的分隔線");
 const QString SplitHandleTip = QStringLiteral("拖曳可調整內容標題區的寬度");
@@ -156,12 +162,15 @@ FrmCorvaneMain::FrmCorvaneMain(StartScreenHost* startScreen, QWidget* parent)
 
     m_strip = new QWidget(this);
     m_strip->setObjectName(QStringLiteral("SearchStrip"));
-    auto* stripRow = new QHBoxLayout(m_strip);
-    stripRow->setContentsMargins(0, 0, 0, 0);
+    // Two rows: the search switches with the line that tells how the query was read, and
+    // the controls for reading the result.
+    auto* stripRows = new QVBoxLayout(m_strip);
+    stripRows->setContentsMargins(0, 0, 0, 0);
+    stripRows->setSpacing(0);
     m_strip->setGeometry(0, 0, 0, 0);
 
     m_switchStrip = new SwitchStrip(this);
-    stripRow->addWidget(m_switchStrip);
+    stripRows->addWidget(m_switchStrip);
     connect(m_switchStrip, &SwitchStrip::switchesChanged, this,
             [this](search::QuerySwitches s) { m_switches = s; });
     connect(m_switchStrip, &SwitchStrip::variantsOfferAccepted, this, [this] {
@@ -176,6 +185,32 @@ FrmCorvaneMain::FrmCorvaneMain(StartScreenHost* startScreen, QWidget* parent)
         m_switches = SwitchStrip::decode(saved.toString());
         m_switchStrip->setSwitches(m_switches);
     });
+
+    // Reading the result: hits and snippet columns, order, books and scope, hit steps,
+    // export and citation, from controls in the strip.
+    m_resultStrip = new ResultStrip(m_strip);
+    stripRows->addWidget(m_resultStrip);
+    m_reader = new ResultReader(this, Grd1, LblDesc, m_resultStrip);
+    // Shown or hidden, the reading columns change how the list's width is shared.
+    connect(m_resultStrip, &ResultStrip::readingColumnsToggled, this, [this] { applyLayout(); });
+    connect(m_reader, &ResultReader::rowsChanged, this, [this](std::shared_ptr<const search::ResultRows> rows) {
+        bindResult(std::move(rows));
+        Grd1->setFocus();
+        ShowRecord();
+    });
+
+    // Both rows fit the band under the list and the view at the opening size, so the list
+    // and the view keep their places: each row is StripRowHeight high, its controls in a
+    // slightly smaller font.
+    for (QWidget* row : {static_cast<QWidget*>(m_switchStrip), static_cast<QWidget*>(m_resultStrip)}) {
+        row->setFixedHeight(StripRowHeight);
+        for (QWidget* control : row->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+            QFont small = control->font();
+            small.setPixelSize(StripFontPixels);
+            control->setFont(small);
+            control->setMaximumHeight(StripRowHeight);
+        }
+    }
 
     // Key preview: the window sees every key before the focused control does.
     qApp->installEventFilter(this);
@@ -229,15 +264,15 @@ void FrmCorvaneMain::load()
 void FrmCorvaneMain::startIndexBuild()
 {
     if (!m_indexNote) {
-        // At the end of the strip, after the switches and the reading line.
-        m_indexNote = new QLabel(search::messages::indexBuilding(), m_strip);
+        // At the end of the switches' row, after the line that tells how the query was read.
+        m_indexNote = new QLabel(search::messages::indexBuilding(), m_switchStrip);
         m_indexNote->setObjectName(QStringLiteral("IndexNote"));
         m_indexNote->setToolTip(search::messages::indexBuildingTip());
         QFont small = m_indexNote->font();
         small.setPixelSize(twipsToPixels(180));
         m_indexNote->setFont(small);
         m_indexNote->hide();
-        m_strip->layout()->addWidget(m_indexNote);
+        m_switchStrip->layout()->addWidget(m_indexNote);
     }
     QPointer<FrmCorvaneMain> self(this);
     m_indexBuild = search::startStoreIndexBuild(program::connString(), [self](bool) {
@@ -305,11 +340,14 @@ void FrmCorvaneMain::RunQuery()
         return;
     }
 
-    Grd1->bindRows(outcome.rows);
-    Grd1->setTextArray(0, HeaderTitle);
-    Grd1->setTextArray(1, HeaderPath);
-    Grd1->setRow(1);
-    Grd1->setCol(1);
+    // The books ticked in the strip limit the rows; when they leave none, the search ends
+    // as one that found nothing.
+    std::shared_ptr<const search::ResultRows> rows = m_reader->rowsFound(outcome.rows, search::hitKeywords(plan));
+    if (!rows) {
+        showMessage(search::messages::scopeEmpty());
+        return;
+    }
+    bindResult(std::move(rows));
 
     if (q.modeKey == QLatin1String("mod1")) {
         Grd1->setRow(1);
@@ -344,6 +382,15 @@ void FrmCorvaneMain::reportReading(const search::QueryPlan& plan, std::size_t ro
         }
     }
     m_switchStrip->showReading(plan, rows, milliseconds, offers);
+}
+
+void FrmCorvaneMain::bindResult(std::shared_ptr<const search::ResultRows> rows)
+{
+    Grd1->bindRows(std::move(rows));
+    Grd1->setTextArray(0, HeaderTitle);
+    Grd1->setTextArray(1, HeaderPath);
+    Grd1->setRow(1);
+    Grd1->setCol(1);
 }
 
 void FrmCorvaneMain::ShowRecord()
@@ -411,7 +458,7 @@ void FrmCorvaneMain::onCommand1Clicked()
     }
 }
 
-void FrmCorvaneMain::windowKeyDown(int keyCode, Qt::KeyboardModifiers /*modifiers*/)
+void FrmCorvaneMain::windowKeyDown(int keyCode, Qt::KeyboardModifiers modifiers)
 {
     switch (keyCode) {
     case vk::Return:
@@ -424,6 +471,10 @@ void FrmCorvaneMain::windowKeyDown(int keyCode, Qt::KeyboardModifiers /*modifier
         break;
     case vk::F7:
         printCurrentRow();
+        break;
+    case vk::F3:
+        // The record view's next mark; with Shift the previous one.
+        m_reader->stepHit(modifiers & Qt::ShiftModifier);
         break;
     default:
         break;

@@ -3,7 +3,10 @@
 // left, the web view on the right. It runs the searches and shows the current record.
 
 #include <search/connection.h>
+#include <search/resultrows.h>
 #include <search/viewfile.h>
+
+#include <memory>
 
 #include <QString>
 #include <QPixmap>
@@ -23,6 +26,8 @@ namespace orlemis::ui {
 class PictureButton;
 class RecordWebView;
 class ResultGrid;
+class ResultReader;
+class ResultStrip;
 class SplitHandle;
 class StartScreenHost;
 class SwitchStrip;
@@ -100,6 +105,8 @@ private:
     QSize openingOuterSize() const;
     QSize openingClientSize() const;
     void showMessage(const QString& text, bool isError = false);
+    // The rows of a search, or the same rows in another order or scope, into the grid.
+    void bindResult(std::shared_ptr<const search::ResultRows> rows);
     void sendKeyToFocus(int qtKey, bool post);
 
     State m_state;
@@ -116,6 +123,8 @@ private:
     SplitHandle* m_splitHandle;
     QWidget* m_strip;
     SwitchStrip* m_switchStrip;
+    ResultStrip* m_resultStrip;
+    ResultReader* m_reader;
     bool m_keyPreview = false;
     // The load step's placement waits for the window manager's frame (see windowplacement.h).
     bool m_placementPending = false;

@@ -16,6 +16,8 @@
 #include <QTimer>
 #include <QtDebug>
 
+#include <algorithm>
+
 namespace orlemis::ui {
 namespace {
 
@@ -103,8 +105,10 @@ void FrmCorvaneMain::applyLayout()
     const int stripHeight = m_strip->layout()->isEmpty() ? 0 : m_strip->sizeHint().height();
     const SearchWindowLayout layout = layoutSearchWindow(size(), openingClientSize(), m_listWidth, stripHeight);
     Grd1->setGeometry(layout.grid);
-    // A wider list gives its extra width to the titles.
-    Grd1->setColWidth(0, SearchWindowDesign::TitleColumnTwips + pixelsToTwips(layout.grid.width() - SearchWindowDesign::grid().width()));
+    // A wider list gives its extra width to the hits and snippet columns, when they are
+    // shown, up to what they would like; the rest goes to the titles.
+    const int extra = layout.grid.width() - SearchWindowDesign::grid().width();
+    Grd1->setColWidth(0, SearchWindowDesign::TitleColumnTwips + pixelsToTwips(std::max(0, extra - Grd1->readingColumnsWidth())));
     m_splitHandle->setGeometry(layout.handle);
     LblDesc->setGeometry(layout.view);
     m_strip->setGeometry(layout.strip);

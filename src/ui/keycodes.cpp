@@ -24,6 +24,8 @@ int virtualKeyCode(int qtKey)
         return vk::Right;
     case Qt::Key_Down:
         return vk::Down;
+    case Qt::Key_F3:
+        return vk::F3;
     case Qt::Key_F7:
         return vk::F7;
     default:

@@ -16,6 +16,7 @@ inline constexpr int Left = 37;
 inline constexpr int Up = 38;
 inline constexpr int Right = 39;
 inline constexpr int Down = 40;
+inline constexpr int F3 = 114;
 inline constexpr int F7 = 118;
 }  // namespace vk
 

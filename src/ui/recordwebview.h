@@ -9,6 +9,7 @@
 //     -> orlemis:/p/books/TmpVELORA.htm?file=<base64url of /p/tmp/TmpVELORA.htm>&n=7
 
 #include <QString>
+#include <QStringList>
 #include <QWebEngineView>
 
 class QWebEnginePage;
@@ -35,12 +36,31 @@ public:
 
     static QUrl pageUrl(const QString& path, const QString& baseFolder, quint64 serial);
 
+    // The keywords whose marks the hit steps visit in the pages loaded from now on. When
+    // a page has loaded, its first mark is scrolled into view.
+    void setHitKeywords(const QStringList& keywords) { m_hitKeywords = keywords; }
+    // The next or previous mark (round from the last to the first), scrolled into view.
+    void nextHit() { stepHit(1); }
+    void previousHit() { stepHit(-1); }
+    int hitPosition() const { return m_hitPosition; }  // 1-based; 0: none shown
+    int hitTotal() const { return m_hitTotal; }
+
+signals:
+    // After a page has loaded and after every step: the mark shown and how many there are.
+    void hitPositionChanged(int position, int total);
+
 private:
+    void stepHit(int step);
+    void onLoadFinished(bool ok);
+
     QWebEngineProfile* m_profile;
     QWebEnginePage* m_page;
     ViewSchemeHandler* m_handler;
     QString m_lastFile;
     quint64 m_serial = 0;
+    QStringList m_hitKeywords;
+    int m_hitPosition = 0;
+    int m_hitTotal = 0;
 };
 
 }  // namespace orlemis::ui

@@ -1,5 +1,6 @@
 #include "resultgrid.h"
 
+#include "snippetdelegate.h"
 #include "twips.h"
 
 #include <QEvent>
@@ -39,6 +40,8 @@ void ResultGridModel::bind(std::shared_ptr<const search::ResultRows> rows)
     m_rows = std::move(rows);
     m_header[0].clear();
     m_header[1].clear();
+    m_readings.clear();
+    m_rowsRead = 0;
     endResetModel();
     emit headerDataChanged(Qt::Horizontal, 0, 1);
 }
@@ -53,7 +56,37 @@ void ResultGridModel::setHeaderText(int column, const QString& text)
 
 QString ResultGridModel::headerText(int column) const
 {
+    if (column == HitsColumn)
+        return QStringLiteral("次數");
+    if (column == SnippetColumn)
+        return QStringLiteral("上下文");
     return (column == 0 || column == 1) ? m_header[column] : QString();
+}
+
+void ResultGridModel::setHitKeywords(const QStringList& keywords, int context)
+{
+    m_matcher = search::HitMatcher(keywords);
+    m_context = context;
+    m_readings.clear();
+    m_rowsRead = 0;
+    if (rowCount() > 0)
+        emit dataChanged(index(0, HitsColumn), index(rowCount() - 1, SnippetColumn));
+}
+
+const search::RowReading& ResultGridModel::reading(int gridRow) const
+{
+    static const search::RowReading None;
+    if (!m_rows || gridRow < 1 || std::size_t(gridRow) > m_rows->size() || m_matcher.isEmpty())
+        return None;
+    auto it = m_readings.find(gridRow);
+    if (it != m_readings.end())
+        return *it;
+    // Keep the rows of a few screens; a long scroll starts over rather than growing.
+    if (m_readings.size() > 4096)
+        m_readings.clear();
+    ++m_rowsRead;
+    const std::size_t r = std::size_t(gridRow - 1);
+    return *m_readings.insert(gridRow, m_matcher.read(m_rows->contentUtf8(r).value_or(std::string_view()), m_context));
 }
 
 QString ResultGridModel::cellText(int gridRow, int column) const
@@ -79,14 +112,35 @@ int ResultGridModel::rowCount(const QModelIndex& parent) const
 
 int ResultGridModel::columnCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : 2;
+    return parent.isValid() ? 0 : 4;
 }
 
 QVariant ResultGridModel::data(const QModelIndex& index, int role) const
 {
-    if (!index.isValid() || role != Qt::DisplayRole)
+    if (!index.isValid())
         return {};
-    return cellText(index.row() + 1, index.column());
+    const int column = index.column();
+    if (column == HitsColumn || column == SnippetColumn) {
+        if (!m_rows || m_rows->size() == 0 || m_matcher.isEmpty())
+            return {};
+        if (role == Qt::TextAlignmentRole && column == HitsColumn)
+            return QVariant::fromValue(Qt::Alignment(Qt::AlignRight | Qt::AlignVCenter));
+        if (role != Qt::DisplayRole && !(role == SpansRole && column == SnippetColumn))
+            return {};
+        const search::RowReading& r = reading(index.row() + 1);
+        if (column == HitsColumn)
+            return r.hits;
+        if (role == Qt::DisplayRole)
+            return r.snippet;
+        QVariantList spans;
+        for (const search::SnippetSpan& span : r.spans)
+            spans.append(QVariant(QVariantList{qlonglong(span.start), qlonglong(span.length),
+                                               search::keywordColour(span.keyword)}));
+        return spans;
+    }
+    if (role != Qt::DisplayRole)
+        return {};
+    return cellText(index.row() + 1, column);
 }
 
 QVariant ResultGridModel::headerData(int section, Qt::Orientation orientation, int role) const
@@ -132,6 +186,9 @@ ResultGrid::ResultGrid(QWidget* parent) : QTableView(parent), m_model(new Result
     horizontalHeader()->installEventFilter(this);
     horizontalHeader()->viewport()->installEventFilter(this);
 
+    // On screen: title, hits, snippet, then the path at zero width at the right edge.
+    horizontalHeader()->moveSection(1, 3);
+    setItemDelegateForColumn(ResultGridModel::SnippetColumn, new SnippetDelegate(this));
     connect(selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& current, const QModelIndex&) { onCurrentChanged(current); });
     applyColumnWidths();
@@ -237,10 +294,42 @@ int ResultGrid::colWidth(int col) const
     return (col == 0 || col == 1) ? m_colWidthTwips[col] : 0;
 }
 
+void ResultGrid::setReadingColumns(bool shown)
+{
+    m_readingColumns = shown;
+    applyColumnWidths();
+}
+
+int ResultGrid::readingColumnsWidth() const
+{
+    if (!m_readingColumns)
+        return 0;
+    const int snippetChars = 2 * search::DefaultSnippetContext + 2;
+    return fontMetrics().horizontalAdvance(QStringLiteral("00000"))
+           + fontMetrics().horizontalAdvance(QString(snippetChars, QChar(0x6587)));
+}
+
+void ResultGrid::resizeEvent(QResizeEvent* event)
+{
+    QTableView::resizeEvent(event);
+    applyColumnWidths();
+}
+
 void ResultGrid::applyColumnWidths()
 {
     for (int c = 0; c < 2; ++c)
         horizontalHeader()->resizeSection(c, twipsToPixels(m_colWidthTwips[c]));
+    // The reading columns take the width the title leaves; the snippet at least enough for
+    // a few words, so a narrow list cuts it at its edge rather than squeezing it away.
+    setColumnHidden(ResultGridModel::HitsColumn, !m_readingColumns);
+    setColumnHidden(ResultGridModel::SnippetColumn, !m_readingColumns);
+    if (m_readingColumns) {
+        const int hitsWidth = fontMetrics().horizontalAdvance(QStringLiteral("00000"));
+        horizontalHeader()->resizeSection(ResultGridModel::HitsColumn, hitsWidth);
+        const int rest = viewport()->width() - twipsToPixels(m_colWidthTwips[0]) - hitsWidth;
+        horizontalHeader()->resizeSection(ResultGridModel::SnippetColumn,
+                                          std::max(rest, fontMetrics().horizontalAdvance(QString(12, QChar(0x6587)))));
+    }
     // The header row is as tall as a data row, like the grid's fixed row.
     horizontalHeader()->setFixedHeight(verticalHeader()->defaultSectionSize());
 }

@@ -5,11 +5,19 @@
 //
 // The rows are shared, read-only and packed (search::ResultRows); the model makes no
 // object per row, so the whole catalogue can be bound.
+//
+// Two reading columns follow the title on screen: the row's hits and a snippet around the
+// first hit (model columns 2 and 3; the path column stays last, at zero width). They are
+// worked out only when the view asks for a row, that is for the rows in view, and kept for
+// the rows seen last, so a result of any size scrolls at the cost of one screen.
 
+#include <search/hits.h>
 #include <search/resultrows.h>
 
 #include <QAbstractTableModel>
 #include <QTableView>
+
+#include <QHash>
 
 #include <memory>
 
@@ -18,7 +26,20 @@ namespace orlemis::ui {
 class ResultGridModel : public QAbstractTableModel {
     Q_OBJECT
 public:
+    static constexpr int HitsColumn = 2;
+    static constexpr int SnippetColumn = 3;
+    // The snippet's coloured spans, as a QList<QVariantList{start, length, colour}>.
+    static constexpr int SpansRole = Qt::UserRole + 1;
+
     explicit ResultGridModel(QObject* parent = nullptr);
+
+    // The keywords whose hits the reading columns show (empty: the columns stay blank).
+    void setHitKeywords(const QStringList& keywords, int context = search::DefaultSnippetContext);
+    const QStringList& hitKeywords() const { return m_matcher.keywords(); }
+    // Hits and snippet of grid row r >= 1, worked out now if not kept.
+    const search::RowReading& reading(int gridRow) const;
+    // How many rows have been read since the rows or keywords changed (for tests and benchmarks).
+    int rowsRead() const { return m_rowsRead; }
 
     // Binding replaces the rows and the header texts. Null: the design-time state, one
     // empty row.
@@ -38,6 +59,10 @@ public:
 private:
     std::shared_ptr<const search::ResultRows> m_rows;
     QString m_header[2];
+    search::HitMatcher m_matcher{QStringList()};
+    int m_context = search::DefaultSnippetContext;
+    mutable QHash<int, search::RowReading> m_readings;
+    mutable int m_rowsRead = 0;
 };
 
 class ResultGrid : public QTableView {
@@ -55,6 +80,13 @@ public:
     void setRow(int row);
     void setCol(int col);
     int rows() const { return m_model->gridRowCount(); }
+    ResultGridModel* gridModel() const { return m_model; }
+    // Shows or hides the hits and snippet columns.
+    void setReadingColumns(bool shown);
+    bool readingColumns() const { return m_readingColumns; }
+    // The width the reading columns would like (a snippet of the default context in full),
+    // in pixels; 0 while they are hidden.
+    int readingColumnsWidth() const;
     int cols() const { return 2; }
 
     QString textMatrix(int row, int col) const;
@@ -87,6 +119,7 @@ signals:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void onCurrentChanged(const QModelIndex& current);
@@ -100,6 +133,7 @@ private:
     int m_col = 0;
     int m_colWidthTwips[2] = {960, 960};
     bool m_settingCurrent = false;
+    bool m_readingColumns = true;
     QString m_toolTipText;
 };
 

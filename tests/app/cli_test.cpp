@@ -14,11 +14,17 @@ private slots:
     void statement();
     void search_data();
     void search();
+    void readings_data();
+    void readings();
+    void csvExport();
+    void books_data();
+    void books();
 
 private:
     struct Run {
         int exit;
         QString out, err;
+        QByteArray rawOut;
     };
     static Run run(const QStringList& args);
     QTemporaryDir m_dir;
@@ -29,7 +35,8 @@ CliTest::Run CliTest::run(const QStringList& args)
     QProcess p;
     p.start(ORLEMIS_EXECUTABLE, args);
     p.waitForFinished(60000);
-    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+    const QByteArray out = p.readAllStandardOutput();
+    return {p.exitCode(), QString::fromUtf8(out), QString::fromUtf8(p.readAllStandardError()), out};
 }
 
 void CliTest::initTestCase()
@@ -38,6 +45,15 @@ void CliTest::initTestCase()
                                                                       {"甲", "a\\x.htm", "發熱頭痛", "2020-01-01 00:00:00"},
                                                                       {"乙", "b.htm", "發熱", "2021-01-01 00:00:00"},
                                                                   }));
+    // Books: 傷寒 (three records, its folder spelt two ways), 金匱 (two), one at the top.
+    QVERIFY(orlemis::testing::writeStoreRows(m_dir.path() + "/books", {
+        {"傷寒論 卷一", "Shang\\1.htm", "太陽病，發熱，汗出，惡風", "2020-01-01 00:00:00"},
+        {"傷寒論 卷二", "shang\\2.htm", "發熱發熱發熱", "2020-02-01 00:00:00"},
+        {"傷寒論 卷三", "SHANG\\3.htm", "無", "2020-03-01 00:00:00"},
+        {"金匱 卷一", "jin/1.htm", "發熱\t惡寒, \"甚\"", "2021-01-01 00:00:00"},
+        {"金匱 卷二", "Jin\\2.htm", "發熱", "2019-01-01 00:00:00"},
+        {"雜, 記", "top.htm", std::nullopt, "2018-01-01 00:00:00"},
+    }));
 }
 
 void CliTest::statement_data()
@@ -83,6 +99,90 @@ void CliTest::search()
     QCOMPARE(r.exit, exit);
     QCOMPARE(r.out, out);
     QVERIFY2(r.err.contains(err), qPrintable(r.err));
+}
+
+void CliTest::readings_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<int>("exit");
+    QTest::addColumn<QString>("out");
+    QTest::newRow("hits and snippet, newest first")
+        << QStringList{"--hits", "--context", "2"} << "發熱" << 0
+        << "金匱 卷一\tjin/1.htm\t1\t發熱 惡\n"
+           "傷寒論 卷二\tshang\\2.htm\t3\t發熱發熱\n"
+           "傷寒論 卷一\tShang\\1.htm\t1\t病，發熱，汗\n"
+           "金匱 卷二\tJin\\2.htm\t1\t發熱\n";
+    QTest::newRow("default context is twelve")
+        << QStringList{"--hits", "--scope", "shang\\1"} << "惡風" << 0
+        << "傷寒論 卷一\tShang\\1.htm\t1\t太陽病，發熱，汗出，惡風\n";
+    QTest::newRow("minus mode, two keywords")
+        << QStringList{"--hits", "--context", "0"} << "-發熱 惡" << 0
+        << "金匱 卷一\tjin/1.htm\t2\t發熱\n傷寒論 卷一\tShang\\1.htm\t2\t發熱\n";
+    QTest::newRow("scope repeatable, any case and slash")
+        << QStringList{"--scope", "SHANG/1", "--scope", "jin\\"} << "發熱" << 0
+        << "金匱 卷一\tjin/1.htm\n傷寒論 卷一\tShang\\1.htm\n金匱 卷二\tJin\\2.htm\n";
+    QTest::newRow("sort by hits keeps date order on ties")
+        << QStringList{"--sort", "hits", "--hits", "--context", "0"} << "發熱" << 0
+        << "傷寒論 卷二\tshang\\2.htm\t3\t發熱\n"
+           "金匱 卷一\tjin/1.htm\t1\t發熱\n"
+           "傷寒論 卷一\tShang\\1.htm\t1\t發熱\n"
+           "金匱 卷二\tJin\\2.htm\t1\t發熱\n";
+    QTest::newRow("sort by hits without the column")
+        << QStringList{"--sort", "hits"} << "發熱" << 0
+        << "傷寒論 卷二\tshang\\2.htm\n金匱 卷一\tjin/1.htm\n傷寒論 卷一\tShang\\1.htm\n金匱 卷二\tJin\\2.htm\n";
+    QTest::newRow("scope that leaves nothing") << QStringList{"--scope", "none\\"} << "發熱" << 1 << "";
+    QTest::newRow("bad context") << QStringList{"--hits", "--context", "-1"} << "發熱" << 64 << "";
+    QTest::newRow("bad sort") << QStringList{"--sort", "title"} << "發熱" << 64 << "";
+}
+
+void CliTest::readings()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QString, query);
+    QFETCH(int, exit);
+    QFETCH(QString, out);
+    const Run r = run(QStringList{"search", "--folder", m_dir.path() + "/books"} + options + QStringList{query});
+    QCOMPARE(r.exit, exit);
+    QCOMPARE(r.out, out);
+}
+
+void CliTest::csvExport()
+{
+    const Run r = run({"search", "--folder", m_dir.path() + "/books", "--format", "csv", "--context", "1", "+發熱 無"});
+    QCOMPARE(r.exit, 0);
+    QVERIFY(r.rawOut.startsWith("\xEF\xBB\xBF"));
+    // "+": the rows in stored order, not by date.
+    QCOMPARE(QString::fromUtf8(r.rawOut.mid(3)), QStringLiteral("標題,位置,次數,摘錄\r\n"
+                                          "傷寒論 卷一,Shang\\1.htm,1,，發熱，\r\n"
+                                          "傷寒論 卷二,shang\\2.htm,3,發熱發\r\n"
+                                          "傷寒論 卷三,SHANG\\3.htm,1,無\r\n"
+                                          "金匱 卷一,jin/1.htm,1,\"發熱 \"\r\n"
+                                          "金匱 卷二,Jin\\2.htm,1,發熱\r\n"));
+}
+
+void CliTest::books_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<int>("exit");
+    QTest::addColumn<QString>("out");
+    QTest::newRow("every record") << QStringList{} << ""
+                                  << 0 << "3\tSHANG\t傷寒論\n2\tjin\t金匱\n1\t\t雜,\n";
+    QTest::newRow("a query") << QStringList{} << "發熱" << 0 << "2\tjin\t金匱\n2\tshang\t傷寒論\n";
+    QTest::newRow("a scope") << QStringList{"--scope", "JIN"} << "發熱" << 0 << "2\tjin\t金匱\n";
+    QTest::newRow("nothing found") << QStringList{} << "無此" << 1 << "";
+}
+
+void CliTest::books()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QString, query);
+    QFETCH(int, exit);
+    QFETCH(QString, out);
+    const Run r = run(QStringList{"books", "--folder", m_dir.path() + "/books"} + options + QStringList{query});
+    QCOMPARE(r.exit, exit);
+    QCOMPARE(r.out, out);
 }
 
 QTEST_GUILESS_MAIN(CliTest)

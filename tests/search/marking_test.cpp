@@ -10,6 +10,8 @@ using namespace orlemis::search;
 
 namespace {
 QString m(const QString& k) { return QStringLiteral("<font color=red>") + k + QStringLiteral("</font>"); }
+// The second distinct keyword's colour.
+QString m2(const QString& k) { return QStringLiteral("<font color=#0033cc>") + k + QStringLiteral("</font>"); }
 }  // namespace
 
 class MarkingTest : public QObject {
@@ -31,18 +33,18 @@ void MarkingTest::marks_data()
 
     QTest::newRow("no keywords") << "<p>發熱</p>" << "" << "<p>發熱</p>";
     QTest::newRow("every occurrence") << "發熱,發熱" << "發熱" << m("發熱") + "," + m("發熱");
-    QTest::newRow("two spaces give an empty keyword") << "a b" << "a  b" << m("a") + " " + m("b");
+    QTest::newRow("two spaces give an empty keyword") << "a b" << "a  b" << m("a") + " " + m2("b");
     QTest::newRow("letter case matters") << "Abc abc" << "abc" << "Abc " + m("abc");
     QTest::newRow("non-overlapping left to right") << "aaa" << "aa" << m("aa") + "a";
     QTest::newRow("same keyword twice wraps twice") << "x" << "x x" << m(m("x"));
     QTest::newRow("later keyword inside earlier: nested")
-        << "頭痛" << "頭痛 痛" << "<font color=red>頭" + m("痛") + "</font>";
+        << "頭痛" << "頭痛 痛" << "<font color=red>頭" + m2("痛") + "</font>";
     QTest::newRow("earlier keyword splits later") << "頭痛" << "痛 頭痛" << "頭" + m("痛");
     QTest::newRow("keyword color marks inside tags")
-        << "K" << "K color" << "<font " + m("color") + "=red>K</font>";
-    QTest::newRow("keyword red marks the colour value") << "K" << "K red" << "<font color=" + m("red") + ">K</font>";
+        << "K" << "K color" << "<font " + m2("color") + "=red>K</font>";
+    QTest::newRow("keyword red marks the colour value") << "K" << "K red" << "<font color=" + m2("red") + ">K</font>";
     QTest::newRow("keyword font marks both tags")
-        << "K" << "K font" << "<" + m("font") + " color=red>K</" + m("font") + ">";
+        << "K" << "K font" << "<" + m2("font") + " color=red>K</" + m2("font") + ">";
     QTest::newRow("tag name p breaks paragraphs") << "<p>x</p>" << "p" << "<" + m("p") + ">x</" + m("p") + ">";
     QTest::newRow("ideographic space belongs to the keyword") << "a\u3000b a" << "a\u3000b" << m("a\u3000b") + " a";
     QTest::newRow("escape code units match no typed keyword")
@@ -128,7 +130,8 @@ void MarkingTest::largeDocumentIsLinear()
     timer.start();
     const QString out = markKeywords(text, splitKeywords(QStringLiteral("發熱 a")));
     const qint64 ms = timer.elapsed();
-    QCOMPARE(out.count(QStringLiteral("<font color=red>")), 2'000'000);
+    QCOMPARE(out.count(QStringLiteral("<font color=red>")), 1'000'000);
+    QCOMPARE(out.count(QStringLiteral("<font color=#0033cc>")), 1'000'000);
     QVERIFY2(ms < 3000, qPrintable(QString::number(ms)));
 }
 

@@ -60,8 +60,8 @@ void ViewFileTest::marksBig5BytesExactly()
     const QByteArray open = "<font color=red>";
     const QByteArray close = "</font>";
     QByteArray expected = big5(QStringLiteral("<p>")) + open + big5(QStringLiteral("發熱")) + close
-                          + QByteArray("\xA4", 1) + "\xFF" + big5(QStringLiteral("許")) + open + "\\" + close + open
-                          + "X" + close + tail;
+                          + QByteArray("\xA4", 1) + "\xFF" + big5(QStringLiteral("許")) + "<font color=#0033cc>\\"
+                          + close + "<font color=#008000>X" + close + tail;
     QCOMPARE(readBytes(view), expected);
 }
 

@@ -14,6 +14,7 @@
 #include <ui/windowsettings.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QImage>
@@ -709,7 +710,12 @@ void FrmCorvaneMainTest::handleWidensTheList()
     };
     drag(150);
     QCOMPARE(grid->width(), 235 + 150);
-    QCOMPARE(grid->colWidth(0), 3500 + 150 * 15);  // the titles take the new width
+    // The hits and snippet columns take the new width first (they would like more than
+    // 150 pixels); with them off, the titles take it.
+    QVERIFY(grid->readingColumnsWidth() > 150);
+    QCOMPARE(grid->colWidth(0), 3500);
+    part<QCheckBox>(w, "hitColumns")->setChecked(false);
+    QCOMPARE(grid->colWidth(0), 3500 + 150 * 15);
     QCOMPARE(view->geometry().left(), ViewAtOpening.left() + 150);
     QCOMPARE(view->geometry().right(), viewRight);
     QCOMPARE(handle->geometry().left(), grid->geometry().right() + 1);
@@ -729,24 +735,22 @@ void FrmCorvaneMainTest::stripTakesTheFreeBandFirst()
     QTRY_COMPARE(w->frameGeometry().size(), OuterSize);
     QWidget* strip = w->strip();
     QCOMPARE(strip->objectName(), QStringLiteral("SearchStrip"));
-    // The search switches live there from the start, low enough to leave everything in place.
-    QVERIFY2(strip->height() <= 30, qPrintable(QString::number(strip->height())));
+    // The strip holds two low rows, the search switches with the reading line and the
+    // result's reading controls; they fit under the list and the view: nothing moves.
+    const int controls = strip->sizeHint().height();
+    QVERIFY2(controls > 0 && controls <= 45, qPrintable(QString::number(controls)));
+    QTRY_COMPARE(strip->height(), controls);
     QCOMPARE(part<QWidget>(w, "Grd1")->geometry(), GridAtOpening);
     QCOMPARE(part<QWidget>(w, "LblDesc")->geometry(), ViewAtOpening);
 
-    // A low row fits under the list and the view: nothing moves.
-    auto* low = new QWidget;
-    low->setFixedHeight(30);
-    strip->layout()->addWidget(low);
-    QTRY_COMPARE(strip->height(), 30);
-    QCOMPARE(part<QWidget>(w, "Grd1")->geometry(), GridAtOpening);
-    QCOMPARE(part<QWidget>(w, "LblDesc")->geometry(), ViewAtOpening);
     QCOMPARE(strip->geometry().top(), ViewAtOpening.bottom() + 1 + ui::SearchWindowDesign::StripGap);
     QVERIFY(strip->geometry().bottom() < w->height());
 
-    // A taller one takes the rest from the list and the view.
-    low->setFixedHeight(80);
-    QTRY_COMPARE(strip->height(), 80);
+    // A taller strip takes the rest from the list and the view.
+    auto* tall = new QWidget;
+    tall->setFixedHeight(80);
+    strip->layout()->addWidget(tall);
+    QTRY_COMPARE(strip->height(), controls + 80);
     QCOMPARE(strip->geometry().bottom(), w->height() - 1 - ui::SearchWindowDesign::StripEdge);
     QCOMPARE(part<QWidget>(w, "LblDesc")->geometry().bottom() + 1 + ui::SearchWindowDesign::StripGap,
              strip->geometry().top());

@@ -1,0 +1,193 @@
+#include "hits.h"
+
+#include "bytesearch.h"
+#include "likepattern.h"
+#include "utf8.h"
+#include "querybuilder.h"
+#include "queryswitches.h"
+
+#include <algorithm>
+
+namespace orlemis::search {
+
+QStringList hitKeywords(const QString& queryBoxText)
+{
+    const BuiltQuery built = buildQuery(queryBoxText);
+    QStringList keywords;
+    for (QString k : built.keywords) {
+        k.replace(QStringLiteral("'&chr(39)&'"), QStringLiteral("'"));
+        if (!k.isEmpty() && !keywords.contains(k))
+            keywords << k;
+    }
+    return keywords;
+}
+
+QStringList hitKeywords(const QueryPlan& plan)
+{
+    if (!plan.switches.any())
+        return hitKeywords(plan.built.trimmed);
+    QStringList keywords;
+    for (const QString& k : plan.keywordForms) {
+        if (!k.isEmpty() && !keywords.contains(k))
+            keywords << k;
+    }
+    return keywords;
+}
+
+struct HitMatcher::Key {
+    explicit Key(const std::string& utf8) : pattern(utf8), wrapped("%" + utf8 + "%") {}
+    JetPattern pattern;
+    JetPattern wrapped;  // %keyword%: tells whether a plain byte search finds it
+};
+
+HitMatcher::HitMatcher(const QStringList& keywords) : m_keywords(keywords)
+{
+    m_keys.reserve(std::size_t(keywords.size()));
+    for (const QString& k : keywords)
+        m_keys.emplace_back(k.toStdString());
+}
+
+HitMatcher::~HitMatcher() = default;
+HitMatcher::HitMatcher(HitMatcher&&) noexcept = default;
+HitMatcher& HitMatcher::operator=(HitMatcher&&) noexcept = default;
+
+std::optional<std::pair<std::size_t, std::size_t>> HitMatcher::next(const Key& key, std::string_view text,
+                                                                    std::size_t from) const
+{
+    if (from >= text.size())
+        return std::nullopt;
+    if (const auto& literal = key.wrapped.plainInfix()) {
+        // Most keywords are plain characters: a byte search, which valid UTF-8 keeps on
+        // character boundaries.
+        if (literal->empty())
+            return std::nullopt;
+        const std::size_t at = findBytes(text.substr(from), *literal);
+        if (at == std::string_view::npos)
+            return std::nullopt;
+        return std::make_pair(from + at, from + at + literal->size());
+    }
+    const std::optional<JetPattern::Span> span = key.pattern.find(text, from);
+    if (!span)
+        return std::nullopt;
+    return std::make_pair(span->begin, span->end);
+}
+
+int HitMatcher::count(std::string_view text) const
+{
+    int hits = 0;
+    for (const Key& key : m_keys) {
+        for (auto at = next(key, text, 0); at; at = next(key, text, at->second))
+            ++hits;
+    }
+    return hits;
+}
+
+namespace {
+
+// Start of the character `n` characters before byte `pos` (UTF-8 continuation bytes are
+// 10xxxxxx; an invalid byte counts as one character, as the matcher reads it).
+std::size_t backCharacters(std::string_view text, std::size_t pos, int n)
+{
+    while (n > 0 && pos > 0) {
+        std::size_t p = pos - 1;
+        std::size_t steps = 0;
+        while (p > 0 && steps < 3 && (static_cast<unsigned char>(text[p]) & 0xC0) == 0x80) {
+            --p;
+            ++steps;
+        }
+        // Make sure the lead byte found really spans up to pos; otherwise step one byte.
+        std::size_t probe = p;
+        nextCodePoint(text, probe);
+        pos = probe == pos ? p : pos - 1;
+        --n;
+    }
+    return pos;
+}
+
+std::size_t forwardCharacters(std::string_view text, std::size_t pos, int n)
+{
+    for (; n > 0 && pos < text.size(); --n)
+        nextCodePoint(text, pos);
+    return pos;
+}
+
+}  // namespace
+
+RowReading HitMatcher::read(std::string_view text, int context) const
+{
+    RowReading reading;
+    struct Found {
+        std::size_t begin, end;
+        int keyword;
+    };
+    std::vector<Found> firsts;
+    for (std::size_t k = 0; k < m_keys.size(); ++k) {
+        if (auto at = next(m_keys[k], text, 0))
+            firsts.push_back({at->first, at->second, int(k)});
+    }
+    reading.hits = count(text);
+    if (firsts.empty())
+        return reading;
+    const Found first = *std::min_element(firsts.begin(), firsts.end(), [](const Found& a, const Found& b) {
+        return a.begin != b.begin ? a.begin < b.begin : a.end > b.end;
+    });
+    context = std::max(context, 0);
+    const std::size_t from = backCharacters(text, first.begin, context);
+    const std::size_t to = forwardCharacters(text, first.end, context);
+
+    // Every occurrence that starts inside the window; none starts before the first.
+    std::vector<Found> inside;
+    for (const Found& f : firsts) {
+        for (std::optional<std::pair<std::size_t, std::size_t>> at = std::make_pair(f.begin, f.end);
+             at && at->first < to; at = next(m_keys[std::size_t(f.keyword)], text, at->second))
+            inside.push_back({at->first, std::min(at->second, to), f.keyword});
+    }
+    std::sort(inside.begin(), inside.end(),
+              [](const Found& a, const Found& b) { return a.begin != b.begin ? a.begin < b.begin : a.keyword < b.keyword; });
+
+    // Decode the window, noting where each byte offset lands in UTF-16.
+    QString& out = reading.snippet;
+    out.reserve(qsizetype(to - from));
+    std::vector<qsizetype> starts(inside.size(), -1);
+    std::vector<qsizetype> ends(inside.size(), -1);
+    auto note = [&](std::size_t pos) {
+        for (std::size_t s = 0; s < inside.size(); ++s) {
+            if (starts[s] < 0 && inside[s].begin == pos)
+                starts[s] = out.size();
+            if (ends[s] < 0 && inside[s].end == pos)
+                ends[s] = out.size();
+        }
+    };
+    for (std::size_t pos = from; pos < to;) {
+        note(pos);
+        const char32_t c = nextCodePoint(text, pos);
+        if (c == '\r' && pos < to && text[pos] == '\n') {
+            note(pos);
+            ++pos;  // \r\n reads as one blank
+            out.append(QLatin1Char(' '));
+        } else if (c == '\r' || c == '\n' || c == '\t') {
+            out.append(QLatin1Char(' '));
+        } else if (c >= 0xDC00 && c <= 0xDCFF) {
+            out.append(QChar(QChar::ReplacementCharacter));  // a byte that is no UTF-8
+        } else {
+            out.append(QString::fromUcs4(&c, 1));
+        }
+    }
+    note(to);
+    for (std::size_t s = 0; s < inside.size(); ++s) {
+        if (starts[s] >= 0 && ends[s] > starts[s])
+            reading.spans.push_back({starts[s], ends[s] - starts[s], inside[s].keyword});
+    }
+    return reading;
+}
+
+QString keywordColour(int index)
+{
+    static const char* const Others[] = {"#0033cc", "#008000", "#b000b0", "#b35900", "#008080", "#6633cc", "#806000"};
+    constexpr int OtherCount = int(sizeof Others / sizeof Others[0]);
+    if (index <= 0)
+        return QStringLiteral("red");
+    return QString::fromLatin1(Others[(index - 1) % OtherCount]);
+}
+
+}  // namespace orlemis::search

@@ -1,0 +1,83 @@
+#pragma once
+// Reading a result row: how often the query's keywords occur in the record's text, and a
+// snippet around the first occurrence. Keywords are matched as the search's `like` matches
+// them (%, _, [..] classes, Latin letters in either case), by the same JetPattern.
+//
+//   hitKeywords("發熱 頭痛")   -> ["發熱", "頭痛"]      hitKeywords("-a  a b") -> ["a", "b"]
+//   hitKeywords("+甲 乙")      -> ["甲", "乙"]          hitKeywords("")        -> []
+//   hitKeywords("a'b")         -> ["a'b"]  (the apostrophe as typed, not its escape)
+//
+//   HitMatcher m({"ab", "b"});
+//   m.count("abab")            -> 4    (each keyword's non-overlapping matches, summed)
+//   m.count("aaa") with {"aa"} -> 1    m.count("xAbx") with {"ab"} -> 1
+//   m.read("一二三四發熱五六七八", 2) -> snippet "三四發熱五六", hits 1, span {2, 2, keyword 0}
+//   line breaks and tabs in the snippet read as one blank each ("\r\n" as one)
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <string_view>
+#include <vector>
+
+namespace orlemis::search {
+
+class JetPattern;
+struct QueryPlan;
+
+// The keywords of a query box text whose occurrences are counted: the keywords of the
+// search (without the mode character), apostrophes as typed, empty ones and repeats left out.
+QStringList hitKeywords(const QString& queryBoxText);
+// The same for a search under the switches: with a switch on, the positive keywords as
+// they ran (variants as classes, punctuation skipped as %), so that every record found
+// shows its hits; with all off, hitKeywords of the query.
+//   variants on:  "人參"  -> ["人[參参叅蔘薓]"]
+QStringList hitKeywords(const QueryPlan& plan);
+
+constexpr int DefaultSnippetContext = 12;
+
+struct SnippetSpan {
+    qsizetype start = 0;   // in the snippet, UTF-16 code units
+    qsizetype length = 0;
+    int keyword = 0;       // index into the keyword list, for its colour
+    bool operator==(const SnippetSpan&) const = default;
+};
+
+struct RowReading {
+    int hits = 0;
+    QString snippet;                 // empty when no keyword occurs
+    std::vector<SnippetSpan> spans;  // every occurrence inside the snippet, by start
+};
+
+class HitMatcher {
+public:
+    explicit HitMatcher(const QStringList& keywords);
+    ~HitMatcher();
+    HitMatcher(HitMatcher&&) noexcept;
+    HitMatcher& operator=(HitMatcher&&) noexcept;
+
+    const QStringList& keywords() const { return m_keywords; }
+    bool isEmpty() const { return m_keys.empty(); }
+
+    // The occurrences of all keywords in a UTF-8 text (NULL content: pass an empty text).
+    int count(std::string_view utf8Text) const;
+    // Hits, and the text from `context` characters before the first occurrence (the one
+    // that starts first; of two starting together, the longer) to `context` characters
+    // after its end.
+    RowReading read(std::string_view utf8Text, int context = DefaultSnippetContext) const;
+
+private:
+    struct Key;
+    // The next occurrence of key k at or after byte `from`.
+    std::optional<std::pair<std::size_t, std::size_t>> next(const Key& key, std::string_view text,
+                                                             std::size_t from) const;
+    QStringList m_keywords;
+    std::vector<Key> m_keys;
+};
+
+// The colour of keyword `index` in the grid and the record view: red for the first, then
+// colours that stay apart from each other and legible on white, repeating after eight.
+//   keywordColour(0) -> "red"   keywordColour(1) -> "#0033cc"   keywordColour(8) -> "#0033cc"
+QString keywordColour(int index);
+
+}  // namespace orlemis::search

@@ -1,0 +1,100 @@
+#include "resultexport.h"
+
+#include "messages.h"
+
+#include <algorithm>
+#include <functional>
+#include <numeric>
+#include <thread>
+
+namespace orlemis::search {
+
+namespace {
+
+// Runs work(first, last) over [0, n) in `threads` parts at once.
+void inParts(std::size_t n, int threads, const std::function<void(std::size_t, std::size_t)>& work)
+{
+    const std::size_t parts = std::clamp<std::size_t>(std::size_t(std::max(threads, 1)), 1, std::max<std::size_t>(n, 1));
+    if (parts <= 1) {
+        work(0, n);
+        return;
+    }
+    std::vector<std::thread> running;
+    for (std::size_t p = 0; p < parts; ++p)
+        running.emplace_back(work, n * p / parts, n * (p + 1) / parts);
+    for (std::thread& t : running)
+        t.join();
+}
+
+}  // namespace
+
+std::vector<RowReading> readRows(const ResultRows& rows, const HitMatcher& matcher, int context, int threads)
+{
+    std::vector<RowReading> readings(rows.size());
+    inParts(rows.size(), threads, [&](std::size_t first, std::size_t last) {
+        for (std::size_t r = first; r < last; ++r)
+            readings[r] = matcher.read(rows.contentUtf8(r).value_or(std::string_view()), context);
+    });
+    return readings;
+}
+
+std::vector<int> countRows(const ResultRows& rows, const HitMatcher& matcher, int threads)
+{
+    std::vector<int> hits(rows.size(), 0);
+    inParts(rows.size(), threads, [&](std::size_t first, std::size_t last) {
+        for (std::size_t r = first; r < last; ++r)
+            hits[r] = matcher.count(rows.contentUtf8(r).value_or(std::string_view()));
+    });
+    return hits;
+}
+
+std::vector<std::size_t> hitOrder(const std::vector<int>& hits)
+{
+    std::vector<std::size_t> order(hits.size());
+    std::iota(order.begin(), order.end(), std::size_t(0));
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return hits[a] > hits[b]; });
+    return order;
+}
+
+std::shared_ptr<const ResultRows> sortRowsByHits(const std::shared_ptr<const ResultRows>& rows,
+                                                 const std::vector<int>& hits)
+{
+    if (!rows)
+        return rows;
+    auto sorted = std::make_shared<ResultRows>();
+    sorted->setCatalogue(rows->catalogue());
+    for (std::size_t r : hitOrder(hits))
+        sorted->appendRow(*rows, r);
+    return sorted;
+}
+
+QString csvField(const QString& text)
+{
+    const bool quote = text.contains(QLatin1Char(',')) || text.contains(QLatin1Char('"'))
+                       || text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r'))
+                       || (!text.isEmpty() && (text.front().isSpace() || text.back().isSpace()));
+    if (!quote)
+        return text;
+    QString out = text;
+    out.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + out + QLatin1Char('"');
+}
+
+QByteArray resultCsv(const ResultRows& rows, const std::vector<RowReading>& readings)
+{
+    QByteArray out("\xEF\xBB\xBF");
+    auto line = [&](const QString& a, const QString& b, const QString& c, const QString& d) {
+        out += (csvField(a) + QLatin1Char(',') + csvField(b) + QLatin1Char(',') + csvField(c) + QLatin1Char(',')
+                + csvField(d) + QStringLiteral("\r\n"))
+                   .toUtf8();
+    };
+    line(messages::csvHeader(0), messages::csvHeader(1), messages::csvHeader(2), messages::csvHeader(3));
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        const RowReading* reading = r < readings.size() ? &readings[r] : nullptr;
+        line(rows.subject(r), rows.htm(r), QString::number(reading ? reading->hits : 0),
+             reading ? reading->snippet : QString());
+    }
+    return out;
+}
+
+}  // namespace orlemis::search

@@ -1,0 +1,38 @@
+#pragma once
+// Result lists read and handed on: every row's hits and snippet, the rows sorted by hits,
+// and the list as CSV for a spreadsheet.
+//
+//   csvField("a,b") -> "\"a,b\""   csvField("say \"hi\"") -> "\"say \"\"hi\"\"\""   csvField("ab") -> "ab"
+//   resultCsv(rows, readings) -> BOM + "標題,位置,次數,摘錄\r\n" + "甲,a\\x.htm,2,…發熱…\r\n" ...
+//   hitOrder({3, 0, 5, 3}) -> {2, 0, 3, 1}   (most hits first; equal hits keep their order)
+
+#include "hits.h"
+#include "resultrows.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <vector>
+
+namespace orlemis::search {
+
+// Hits and snippet of every row (a row without a record reads as no hits). The rows are
+// read in `threads` parts at once.
+std::vector<RowReading> readRows(const ResultRows& rows, const HitMatcher& matcher, int context, int threads = 1);
+// Only the hits of every row, for sorting.
+std::vector<int> countRows(const ResultRows& rows, const HitMatcher& matcher, int threads = 1);
+
+// Row numbers in order of hits, most first; rows with equal hits keep their order.
+std::vector<std::size_t> hitOrder(const std::vector<int>& hits);
+// The rows in that order, each with its record.
+std::shared_ptr<const ResultRows> sortRowsByHits(const std::shared_ptr<const ResultRows>& rows,
+                                                 const std::vector<int>& hits);
+
+// A CSV field: quoted when it holds a comma, a quote, a line break or a blank at either
+// end; quotes inside doubled.
+QString csvField(const QString& text);
+// The list as CSV: UTF-8 with a byte-order mark, a header line, then per row its title,
+// path, hits and snippet; lines end in CR LF.
+QByteArray resultCsv(const ResultRows& rows, const std::vector<RowReading>& readings);
+
+}  // namespace orlemis::search

@@ -1,0 +1,199 @@
+#include "resultstrip.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace orlemis::ui {
+
+namespace {
+
+// The strip's texts, in one place.
+namespace text {
+const char16_t* const Columns = u"次數欄";
+const char16_t* const ColumnsTip = u"在標題後顯示每筆的關鍵字次數與上下文（拖曳清單右側的分隔線可加寬清單）";
+const char16_t* const ByDate = u"依日期";
+const char16_t* const ByHits = u"依次數";
+const char16_t* const SortTip = u"結果的排列：日期（新的在前）或關鍵字次數（多的在前）";
+const char16_t* const Books = u"書目…";
+const char16_t* const BooksTip = u"這次結果出自哪些書、各有幾筆；勾選書目後打開「限定書目」只查這些書";
+const char16_t* const ScopeOff = u"限定書目";
+const char16_t* const ScopeOn = u"限定書目（%1 本）";
+const char16_t* const ScopeTip = u"打開：只查勾選的書目；關閉：查全部資料";
+const char16_t* const Previous = u"◀";
+const char16_t* const PreviousTip = u"上一處關鍵字（Shift+F3）";
+const char16_t* const Next = u"▶";
+const char16_t* const NextTip = u"下一處關鍵字（F3）";
+const char16_t* const Position = u"第 %1／%2 處";
+const char16_t* const NoPosition = u"第 0／0 處";
+const char16_t* const Export = u"匯出";
+const char16_t* const ExportTip = u"把結果清單存成 CSV 檔（Ctrl+E）";
+const char16_t* const Cite = u"引文";
+const char16_t* const CiteTip = u"複製內容區選取的文字，前面加上《標題》（Ctrl+Shift+C）";
+QString t(const char16_t* s) { return QString::fromUtf16(s); }
+}  // namespace text
+
+QToolButton* toolButton(QWidget* parent, const char* name, const char16_t* label, const char16_t* tip)
+{
+    auto* b = new QToolButton(parent);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setText(text::t(label));
+    b->setToolTip(text::t(tip));
+    b->setAccessibleName(text::t(tip));
+    b->setAutoRaise(false);
+    return b;
+}
+
+}  // namespace
+
+ResultStrip::ResultStrip(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("resultStrip"));
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(4);
+
+    m_columns = new QCheckBox(text::t(text::Columns), this);
+    m_columns->setObjectName(QStringLiteral("hitColumns"));
+    m_columns->setToolTip(text::t(text::ColumnsTip));
+    m_columns->setChecked(true);
+    connect(m_columns, &QCheckBox::toggled, this, &ResultStrip::readingColumnsToggled);
+
+    m_sort = new QComboBox(this);
+    m_sort->setObjectName(QStringLiteral("sortOrder"));
+    m_sort->addItems({text::t(text::ByDate), text::t(text::ByHits)});
+    m_sort->setToolTip(text::t(text::SortTip));
+    m_sort->setAccessibleName(text::t(text::SortTip));
+    connect(m_sort, &QComboBox::currentIndexChanged, this, [this](int i) { emit sortChanged(i == 1); });
+
+    m_booksButton = toolButton(this, "bookButton", text::Books, text::BooksTip);
+    m_bookPopup = new QFrame(this, Qt::Popup);
+    m_bookPopup->setObjectName(QStringLiteral("bookPopup"));
+    m_bookPopup->setFrameStyle(QFrame::Box | QFrame::Plain);
+    auto* popupLayout = new QVBoxLayout(m_bookPopup);
+    popupLayout->setContentsMargins(2, 2, 2, 2);
+    m_bookList = new QListWidget(m_bookPopup);
+    m_bookList->setObjectName(QStringLiteral("bookList"));
+    popupLayout->addWidget(m_bookList);
+    connect(m_booksButton, &QToolButton::clicked, this, &ResultStrip::showBookList);
+    connect(m_bookList, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) {
+        const QString key = search::bookKey(item->data(Qt::UserRole).toString());
+        const bool ticked = item->checkState() == Qt::Checked;
+        if (ticked == m_ticked.contains(key))
+            return;
+        if (ticked)
+            m_ticked << key;
+        else
+            m_ticked.removeAll(key);
+        updateScopeText();
+        if (m_scope->isChecked())
+            emit scopeChanged();
+    });
+
+    m_scope = new QCheckBox(text::t(text::ScopeOff), this);
+    m_scope->setObjectName(QStringLiteral("scopeSwitch"));
+    m_scope->setToolTip(text::t(text::ScopeTip));
+    connect(m_scope, &QCheckBox::toggled, this, [this] {
+        updateScopeText();
+        emit scopeChanged();
+    });
+
+    m_previous = toolButton(this, "previousHit", text::Previous, text::PreviousTip);
+    m_position = new QLabel(text::t(text::NoPosition), this);
+    m_position->setObjectName(QStringLiteral("hitPosition"));
+    m_position->setMinimumWidth(m_position->fontMetrics().horizontalAdvance(text::t(text::Position).arg(999).arg(999)));
+    m_position->setAlignment(Qt::AlignCenter);
+    m_next = toolButton(this, "nextHit", text::Next, text::NextTip);
+    connect(m_previous, &QToolButton::clicked, this, &ResultStrip::previousHitRequested);
+    connect(m_next, &QToolButton::clicked, this, &ResultStrip::nextHitRequested);
+
+    m_export = toolButton(this, "exportCsv", text::Export, text::ExportTip);
+    m_cite = toolButton(this, "copyCitation", text::Cite, text::CiteTip);
+    connect(m_export, &QToolButton::clicked, this, &ResultStrip::exportRequested);
+    connect(m_cite, &QToolButton::clicked, this, &ResultStrip::copyCitationRequested);
+
+    for (QWidget* w : {static_cast<QWidget*>(m_columns), static_cast<QWidget*>(m_sort),
+                       static_cast<QWidget*>(m_booksButton), static_cast<QWidget*>(m_scope)})
+        row->addWidget(w);
+    row->addSpacing(12);
+    row->addWidget(m_previous);
+    row->addWidget(m_position);
+    row->addWidget(m_next);
+    row->addSpacing(12);
+    row->addWidget(m_export);
+    row->addWidget(m_cite);
+    row->addStretch(1);
+}
+
+bool ResultStrip::readingColumns() const
+{
+    return m_columns->isChecked();
+}
+
+bool ResultStrip::sortByHits() const
+{
+    return m_sort->currentIndex() == 1;
+}
+
+bool ResultStrip::scopeOn() const
+{
+    return m_scope->isChecked() && !m_ticked.isEmpty();
+}
+
+QStringList ResultStrip::scopeFolders() const
+{
+    return scopeOn() ? m_ticked : QStringList();
+}
+
+void ResultStrip::setBooks(const std::vector<search::Book>& books)
+{
+    const QSignalBlocker block(m_bookList);
+    m_bookList->clear();
+    for (const search::Book& book : books) {
+        const QString folder = book.folder.isEmpty() ? QStringLiteral("\\") : book.folder;
+        auto* item = new QListWidgetItem(QStringLiteral("%1\u3000%2\u3000%3 筆").arg(book.label, folder).arg(book.count));
+        item->setData(Qt::UserRole, book.folder);
+        item->setToolTip(folder);
+        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
+        item->setCheckState(m_ticked.contains(search::bookKey(book.folder)) ? Qt::Checked : Qt::Unchecked);
+        m_bookList->addItem(item);
+    }
+}
+
+void ResultStrip::showBookList()
+{
+    // A popup is a window of its own and takes no font from the strip.
+    m_bookPopup->setFont(font());
+    const int width = std::max(m_bookList->sizeHintForColumn(0) + 40, 260);
+    const int height = std::min(m_bookList->count(), 16) * std::max(m_bookList->sizeHintForRow(0), 18) + 12;
+    m_bookPopup->resize(width, std::max(height, 40));
+    // Above the button: the strip lies at the bottom of the window.
+    const QPoint at = m_booksButton->mapToGlobal(QPoint(0, -m_bookPopup->height()));
+    m_bookPopup->move(at);
+    m_bookPopup->show();
+    m_bookList->setFocus();
+}
+
+void ResultStrip::updateScopeText()
+{
+    m_scope->setText(m_scope->isChecked() && !m_ticked.isEmpty()
+                         ? text::t(text::ScopeOn).arg(m_ticked.size())
+                         : text::t(text::ScopeOff));
+}
+
+void ResultStrip::setHitPosition(int position, int total)
+{
+    m_position->setText(total > 0 ? text::t(text::Position).arg(position).arg(total) : text::t(text::NoPosition));
+}
+
+QString ResultStrip::hitPositionText() const
+{
+    return m_position->text();
+}
+
+}  // namespace orlemis::ui

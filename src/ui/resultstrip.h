@@ -1,0 +1,67 @@
+#pragma once
+// The controls for reading a result list, in one row for the window's strip: the reading
+// columns on or off, the order (date or hits), the books of the result with a switch that
+// limits the search to the ticked ones, the hit steps of the record view with the position
+// ("第 3／17 處"), export to CSV and copying a citation. The strip only reports what the
+// reader asks for; the window does the work.
+
+#include <search/books.h>
+
+#include <QStringList>
+#include <QWidget>
+
+#include <vector>
+
+class QCheckBox;
+class QComboBox;
+class QFrame;
+class QLabel;
+class QListWidget;
+class QToolButton;
+
+namespace orlemis::ui {
+
+class ResultStrip : public QWidget {
+    Q_OBJECT
+public:
+    explicit ResultStrip(QWidget* parent = nullptr);
+
+    bool readingColumns() const;
+    bool sortByHits() const;
+    // The ticked books' folders while the switch is on; empty otherwise (the whole store).
+    QStringList scopeFolders() const;
+    bool scopeOn() const;
+
+    // The books of the latest result; ticks stay on the books that are still there.
+    void setBooks(const std::vector<search::Book>& books);
+    void setHitPosition(int position, int total);
+    QString hitPositionText() const;
+
+signals:
+    void readingColumnsToggled(bool on);
+    void sortChanged(bool byHits);
+    void scopeChanged();
+    void previousHitRequested();
+    void nextHitRequested();
+    void exportRequested();
+    void copyCitationRequested();
+
+private:
+    void updateScopeText();
+    void showBookList();
+
+    QCheckBox* m_columns;
+    QComboBox* m_sort;
+    QToolButton* m_booksButton;
+    QFrame* m_bookPopup;
+    QListWidget* m_bookList;
+    QCheckBox* m_scope;
+    QToolButton* m_previous;
+    QLabel* m_position;
+    QToolButton* m_next;
+    QToolButton* m_export;
+    QToolButton* m_cite;
+    QStringList m_ticked;  // book keys, kept across searches
+};
+
+}  // namespace orlemis::ui

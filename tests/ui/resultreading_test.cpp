@@ -1,0 +1,342 @@
+// Reading a result in the search window: the hits and snippet columns, the order by hits,
+// the books and the scope, the hit steps of the record view, export and citation. The
+// window is driven as a reader drives it; its parts are found by object name.
+
+#include "../storefixture.h"
+
+#include <search/connstring.h>
+#include <ui/fonts.h>
+#include <ui/frmcorvanemain.h>
+#include <ui/programstate.h>
+#include <ui/recordwebview.h>
+#include <ui/resultgrid.h>
+#include <ui/resultreader.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <QWebEnginePage>
+
+#include <memory>
+
+using namespace orlemis;
+using orlemis::testing::StoreRecord;
+
+namespace {
+
+// Answers every message box the window shows, and remembers what it said.
+struct MessageCatcher {
+    QStringList seen;
+    QTimer timer;
+    MessageCatcher()
+    {
+        timer.setInterval(10);
+        QObject::connect(&timer, &QTimer::timeout, [this] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            seen << box->text();
+            box->button(QMessageBox::Ok) ? box->button(QMessageBox::Ok)->click() : box->reject();
+        });
+        timer.start();
+    }
+};
+
+QString doc(const QString& body) { return QStringLiteral("<html><body><p>") + body + QStringLiteral("</p></body></html>"); }
+
+// Newest first: 甲 (1 hit of 發熱), 乙 (3 hits, 2 of 頭痛), 丙 (2), then fillers in book 雜.
+QVector<StoreRecord> records(int fillers)
+{
+    QVector<StoreRecord> r = {
+        {"傷寒論 卷一", "books\\Shang\\1.htm", "太陽病，發熱，頭痛。", "2020-01-05 00:00:00", doc("太陽病，發熱，頭痛。")},
+        {"傷寒論 卷二", "books\\shang\\2.htm", "發熱頭痛，發熱頭痛，發熱。", "2020-01-04 00:00:00",
+         doc("發熱頭痛，發熱頭痛，發熱。")},
+        // Its document puts the keywords far down the page.
+        {"金匱 卷一", "books\\Jin\\1.htm", "發熱而渴，發熱頭痛。", "2020-01-03 00:00:00",
+         doc(QStringLiteral("無關之文。</p><p>").repeated(300) + "發熱而渴，發熱頭痛。")},
+    };
+    for (int i = 0; i < fillers; ++i)
+        r.append({QStringLiteral("雜錄 %1").arg(i), QStringLiteral("misc\\%1.htm").arg(i), QStringLiteral("雜記發熱頭痛"),
+                  QStringLiteral("2019-01-01 00:00:%1").arg(i % 60, 2, 10, QLatin1Char('0')), doc("雜記發熱頭痛")});
+    return r;
+}
+
+template <typename T>
+T* part(QWidget* window, const char* name)
+{
+    return window->findChild<T*>(QString::fromLatin1(name));
+}
+
+}  // namespace
+
+class ResultReadingTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void columnsShowHitsAndSnippet();
+    void columnsAreReadOnlyForRowsInView();
+    void sortByHits();
+    void booksAndScope();
+    void hitStepsInRecordView();
+    void exportCsv();
+    void citation();
+
+private:
+    QWidget* openWindow(int fillers = 0);
+    void search(const QString& query);
+    QStringList titles() const;
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<ui::FrmCorvaneMain> m_window;
+    std::unique_ptr<MessageCatcher> m_messages;
+};
+
+void ResultReadingTest::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    m_messages = std::make_unique<MessageCatcher>();
+}
+
+void ResultReadingTest::cleanup()
+{
+    m_window.reset();
+    m_messages.reset();
+    m_dir.reset();
+}
+
+QWidget* ResultReadingTest::openWindow(int fillers)
+{
+    if (!testing::writeStore(m_dir->path(), records(fillers)))
+        return nullptr;
+    ui::program::folder() = m_dir->path();
+    ui::program::connString() = search::buildConnString(m_dir->path());
+    m_window = std::make_unique<ui::FrmCorvaneMain>(nullptr);
+    m_window->load();
+    m_window->resize(1200, 800);
+    m_window->show();
+    m_window->activateWindow();
+    if (!QTest::qWaitForWindowActive(m_window.get()))
+        return nullptr;
+    QCoreApplication::processEvents();
+    return m_window.get();
+}
+
+void ResultReadingTest::search(const QString& query)
+{
+    auto* box = part<QComboBox>(m_window.get(), "TxtQuery");
+    box->setEditText(query);
+    box->setFocus();
+    QTest::keyClick(box->lineEdit(), Qt::Key_Return);
+    QCoreApplication::processEvents();
+}
+
+QStringList ResultReadingTest::titles() const
+{
+    auto* grid = part<ui::ResultGrid>(m_window.get(), "Grd1");
+    QStringList t;
+    for (int r = 1; r < grid->rows(); ++r)
+        t << grid->textMatrix(r, 0);
+    return t;
+}
+
+void ResultReadingTest::columnsShowHitsAndSnippet()
+{
+    QVERIFY(openWindow());
+    search(QStringLiteral("發熱 頭痛"));
+    auto* grid = part<ui::ResultGrid>(m_window.get(), "Grd1");
+    ui::ResultGridModel* model = grid->gridModel();
+    QCOMPARE(titles(), (QStringList{"傷寒論 卷一", "傷寒論 卷二", "金匱 卷一"}));
+    auto cell = [&](int row, int column, int role = Qt::DisplayRole) { return model->index(row, column).data(role); };
+    QCOMPARE(cell(0, ui::ResultGridModel::HitsColumn).toInt(), 2);
+    QCOMPARE(cell(1, ui::ResultGridModel::HitsColumn).toInt(), 5);
+    QCOMPARE(cell(2, ui::ResultGridModel::HitsColumn).toInt(), 3);
+    QCOMPARE(cell(0, ui::ResultGridModel::SnippetColumn).toString(), QStringLiteral("太陽病，發熱，頭痛。"));
+    // Each keyword's span in its colour, the first keyword red.
+    const QVariantList spans = cell(0, ui::ResultGridModel::SnippetColumn, ui::ResultGridModel::SpansRole).toList();
+    QCOMPARE(spans.size(), 2);
+    QCOMPARE(spans[0].toList(), (QVariantList{4LL, 2LL, QStringLiteral("red")}));
+    QCOMPARE(spans[1].toList(), (QVariantList{7LL, 2LL, QStringLiteral("#0033cc")}));
+    // The grid's own columns are as they were: title, then the path.
+    QCOMPARE(grid->textMatrix(1, 1), QStringLiteral("books\\Shang\\1.htm"));
+    QCOMPARE(grid->cols(), 2);
+
+    // The record view marks the second keyword in the grid's second colour.
+    QFile view(m_dir->filePath("tmp/TmpVELORA.htm"));
+    QVERIFY(view.open(QIODevice::ReadOnly));
+    const QString marked = search::codepage::decode(view.readAll());
+    QVERIFY2(marked.contains(QStringLiteral("<font color=red>發熱</font>")), qPrintable(marked));
+    QVERIFY2(marked.contains(QStringLiteral("<font color=#0033cc>頭痛</font>")), qPrintable(marked));
+
+    // The switch hides the columns.
+    auto* columns = part<QCheckBox>(m_window.get(), "hitColumns");
+    columns->setChecked(false);
+    QVERIFY(grid->isColumnHidden(ui::ResultGridModel::SnippetColumn));
+    columns->setChecked(true);
+    QVERIFY(!grid->isColumnHidden(ui::ResultGridModel::SnippetColumn));
+}
+
+void ResultReadingTest::columnsAreReadOnlyForRowsInView()
+{
+    QVERIFY(openWindow(3000));
+    // The list widened by its handle, so the reading columns come into view.
+    auto* handle = part<QWidget>(m_window.get(), "ListViewSplitter");
+    QTest::mousePress(handle, Qt::LeftButton, {}, QPoint(3, 10));
+    QMouseEvent move(QEvent::MouseMove, QPointF(303, 10), handle->mapToGlobal(QPointF(303, 10)), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(handle, &move);
+    QTest::mouseRelease(handle, Qt::LeftButton, {}, QPoint(303, 10));
+    search(QStringLiteral("發熱"));
+    auto* grid = part<ui::ResultGrid>(m_window.get(), "Grd1");
+    QVERIFY2(grid->width() > 450, qPrintable(QString::number(grid->width())));
+    QCOMPARE(grid->rows(), 3004);
+    QTest::qWait(50);
+    const int first = grid->gridModel()->rowsRead();
+    QVERIFY2(first > 0 && first < 200, qPrintable(QString::number(first)));
+    // To the end: the rows of the last screen are read, not those between.
+    QTest::keyClick(grid, Qt::Key_End, Qt::ControlModifier);
+    QTest::qWait(50);
+    QVERIFY2(grid->gridModel()->rowsRead() < 400, qPrintable(QString::number(grid->gridModel()->rowsRead())));
+}
+
+void ResultReadingTest::sortByHits()
+{
+    QVERIFY(openWindow());
+    search(QStringLiteral("發熱"));
+    QCOMPARE(titles(), (QStringList{"傷寒論 卷一", "傷寒論 卷二", "金匱 卷一"}));
+    auto* order = part<QComboBox>(m_window.get(), "sortOrder");
+    order->setCurrentIndex(1);
+    QCOMPARE(titles(), (QStringList{"傷寒論 卷二", "金匱 卷一", "傷寒論 卷一"}));
+    QCOMPARE(part<ui::ResultGrid>(m_window.get(), "Grd1")->row(), 1);
+    // A new search keeps the order asked for; going back to dates restores the statement's order.
+    search(QStringLiteral("頭痛"));
+    QCOMPARE(titles(), (QStringList{"傷寒論 卷二", "傷寒論 卷一", "金匱 卷一"}));
+    order->setCurrentIndex(0);
+    QCOMPARE(titles(), (QStringList{"傷寒論 卷一", "傷寒論 卷二", "金匱 卷一"}));
+}
+
+void ResultReadingTest::booksAndScope()
+{
+    QVERIFY(openWindow(2));
+    search(QStringLiteral("發熱"));
+    auto* list = part<QListWidget>(m_window.get(), "bookList");
+    QVERIFY(list);
+    // Two spellings of one folder are one book; most rows first.
+    QCOMPARE(list->count(), 3);
+    QVERIFY(list->item(0)->text().startsWith(QStringLiteral("傷寒論")));
+    QVERIFY(list->item(0)->text().endsWith(QStringLiteral("2 筆")));
+
+    // Ticking alone changes nothing; the switch limits the list to the ticked books.
+    list->item(0)->setCheckState(Qt::Checked);
+    QCOMPARE(titles().size(), 5);
+    auto* scope = part<QCheckBox>(m_window.get(), "scopeSwitch");
+    scope->setChecked(true);
+    QCOMPARE(titles(), (QStringList{"傷寒論 卷一", "傷寒論 卷二"}));
+    QVERIFY(scope->text().contains(QStringLiteral("1 本")));
+    // The scope holds for the next search.
+    search(QStringLiteral("頭痛"));
+    QCOMPARE(titles(), (QStringList{"傷寒論 卷一", "傷寒論 卷二"}));
+    // A search with nothing inside the scope says so and leaves the list as it was.
+    search(QStringLiteral("渴"));
+    QTRY_COMPARE(m_messages->seen.size(), 1);
+    QVERIFY(m_messages->seen[0].contains(QStringLiteral("限定書目")));
+    QCOMPARE(titles(), (QStringList{"傷寒論 卷一", "傷寒論 卷二"}));
+    // Off: the whole store again.
+    scope->setChecked(false);
+    QCOMPARE(titles().size(), 5);
+}
+
+void ResultReadingTest::hitStepsInRecordView()
+{
+    QVERIFY(openWindow());
+    search(QStringLiteral("發熱 頭痛"));
+    auto* grid = part<ui::ResultGrid>(m_window.get(), "Grd1");
+    grid->setRow(2);  // 發熱頭痛，發熱頭痛，發熱: five marks
+    auto* position = part<QLabel>(m_window.get(), "hitPosition");
+    QTRY_COMPARE_WITH_TIMEOUT(position->text(), QStringLiteral("第 1／5 處"), 20000);
+    grid->setFocus();
+    QTest::keyClick(grid, Qt::Key_F3);
+    QTRY_COMPARE_WITH_TIMEOUT(position->text(), QStringLiteral("第 2／5 處"), 10000);
+    QTest::keyClick(grid, Qt::Key_F3, Qt::ShiftModifier);
+    QTRY_COMPARE_WITH_TIMEOUT(position->text(), QStringLiteral("第 1／5 處"), 10000);
+    // Back from the first is the last; the buttons step as the keys do.
+    part<QToolButton>(m_window.get(), "previousHit")->click();
+    QTRY_COMPARE_WITH_TIMEOUT(position->text(), QStringLiteral("第 5／5 處"), 10000);
+    part<QToolButton>(m_window.get(), "nextHit")->click();
+    QTRY_COMPARE_WITH_TIMEOUT(position->text(), QStringLiteral("第 1／5 處"), 10000);
+    // F3 did not reach the grid as a row move.
+    QCOMPARE(grid->row(), 2);
+
+    // A record whose first mark lies far down opens scrolled to it.
+    grid->setRow(3);
+    QTRY_COMPARE_WITH_TIMEOUT(position->text(), QStringLiteral("第 1／3 處"), 20000);
+    auto* view = part<ui::RecordWebView>(m_window.get(), "LblDesc");
+    QTRY_VERIFY_WITH_TIMEOUT(view->page()->scrollPosition().y() > 1000, 10000);
+}
+
+void ResultReadingTest::exportCsv()
+{
+    QVERIFY(openWindow());
+    search(QStringLiteral("發熱"));
+    part<QComboBox>(m_window.get(), "sortOrder")->setCurrentIndex(1);
+    auto* reader = m_window->findChild<ui::ResultReader*>(QStringLiteral("resultReader"));
+    QVERIFY(reader);
+    const QString path = m_dir->filePath("out/結果.csv");
+    QVERIFY(!reader->exportTo(path).isEmpty());  // no such folder: the reason, not a crash
+    QDir().mkpath(m_dir->filePath("out"));
+    QCOMPARE(reader->exportTo(path), QString());
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    QVERIFY(bytes.startsWith("\xEF\xBB\xBF"));
+    // The rows as shown: by hits.
+    QCOMPARE(QString::fromUtf8(bytes.mid(3)),
+             QStringLiteral("標題,位置,次數,摘錄\r\n"
+                            "傷寒論 卷二,books\\shang\\2.htm,3,發熱頭痛，發熱頭痛，發熱。\r\n"
+                            "金匱 卷一,books\\Jin\\1.htm,2,發熱而渴，發熱頭痛。\r\n"
+                            "傷寒論 卷一,books\\Shang\\1.htm,1,太陽病，發熱，頭痛。\r\n"));
+}
+
+void ResultReadingTest::citation()
+{
+    QVERIFY(openWindow());
+    search(QStringLiteral("發熱"));
+    auto* view = part<ui::RecordWebView>(m_window.get(), "LblDesc");
+    auto* reader = m_window->findChild<ui::ResultReader*>(QStringLiteral("resultReader"));
+    QTRY_COMPARE_WITH_TIMEOUT(part<QLabel>(m_window.get(), "hitPosition")->text(), QStringLiteral("第 1／1 處"), 20000);
+    // Nothing selected: a message, the clipboard untouched.
+    QApplication::clipboard()->setText(QStringLiteral("before"));
+    part<QToolButton>(m_window.get(), "copyCitation")->click();
+    QTRY_COMPARE(m_messages->seen.size(), 1);
+    QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("before"));
+    view->page()->runJavaScript(QStringLiteral("window.getSelection().selectAllChildren(document.querySelector('p'))"));
+    QTRY_VERIFY_WITH_TIMEOUT(!view->selectedText().isEmpty(), 10000);
+    QCOMPARE(reader->citation(), QStringLiteral("《傷寒論 卷一》太陽病，發熱，頭痛。"));
+    part<QToolButton>(m_window.get(), "copyCitation")->click();
+    QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("《傷寒論 卷一》太陽病，發熱，頭痛。"));
+}
+
+int main(int argc, char** argv)
+{
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    ui::registerViewScheme();
+    QApplication app(argc, argv);
+    ui::installFontSubstitutes();
+    ResultReadingTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "resultreading_test.moc"
