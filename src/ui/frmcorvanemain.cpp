@@ -168,6 +168,7 @@ void FrmCorvaneMain::load()
     TxtQuery->move(twipsToPixels(Grd1->leftTwips()), TxtQuery->y());
     TxtQuery->setEditText(QString());
 
+    LblDesc->setStoreFolder(folder);
     LblDesc->navigateTo(search::programPath(folder, QStringLiteral("\\Help.htm")));
 
     RunQuery();
@@ -268,8 +269,10 @@ void FrmCorvaneMain::ShowRecord()
         else
             m_startScreen->showStartScreen();
     }
-    // Relative links and pictures of the document resolve in the document's own folder.
-    LblDesc->navigateTo(ViewFile, QFileInfo(m_lastReport.documentFile).absolutePath());
+    // The bytes this window marked, not the view file read back (another program run on the
+    // same folder writes it too). Relative links and pictures of the document resolve in the
+    // document's own folder.
+    LblDesc->showBytes(m_lastReport.marked, ViewFile, QFileInfo(m_lastReport.documentFile).absolutePath());
 }
 
 void FrmCorvaneMain::MarkKeywords(const QString& documentPath, const QString& keywordsText)
