@@ -76,7 +76,7 @@ public:
         if (!reply.ok) {
             qInfo().noquote() << "record view: refused" << url.toString();
             emit m_view->refused(url);
-            job->fail(QWebEngineUrlRequestJob::RequestDenied);
+            job->fail(QWebEngineUrlRequestJob::UrlNotFound);
             return;
         }
         auto* buffer = new QBuffer(job);
@@ -255,9 +255,8 @@ RecordWebView::Reply RecordWebView::serve(const QUrl& url) const
     const QUrlQuery query(url);
     QString file;
     if (query.hasQueryItem(PageItem)) {
-        // The page the view was given; an earlier page's address answers nothing.
-        if (pageSerial(url) != QString::number(m_serial))
-            return {};
+        // The page the view was given. A request for an earlier page (one still on its way
+        // when the next came) gets the current one, which is what the view shows next anyway.
         if (m_pageFromBytes)
             return {true, HtmlType, m_pageBytes};
         file = m_pageFile;

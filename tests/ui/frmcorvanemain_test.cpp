@@ -651,7 +651,8 @@ void FrmCorvaneMainTest::hostileDocumentReadsNothing()
     FrmCorvaneMain* w = openWindow(records, false);
     QVERIFY(w);
     QList<QUrl> refused;
-    connect(w->LblDesc, &ui::RecordWebView::refused, w, [&](const QUrl& u) { refused << u; });
+    QObject listening;  // the list goes with this function: so does the connection
+    connect(w->LblDesc, &ui::RecordWebView::refused, &listening, [&](const QUrl& u) { refused << u; });
     w->LblDesc->settings()->setAttribute(QWebEngineSettings::JavascriptEnabled, forceScripts);
     QSignalSpy loaded(w->LblDesc, &QWebEngineView::loadFinished);
     w->TxtQuery->setEditText(QStringLiteral("太陽病"));
@@ -699,7 +700,7 @@ void FrmCorvaneMainTest::viewServesOnlyTheStore_data()
     QTest::newRow("folder") << "books" << false;
     QTest::newRow("device") << "/dev/zero" << false;
     QTest::newRow("current page") << "PAGE" << true;
-    QTest::newRow("earlier page") << "OLDPAGE" << false;
+    QTest::newRow("earlier page: the current one") << "OLDPAGE" << true;
 }
 
 void FrmCorvaneMainTest::viewServesOnlyTheStore()
@@ -734,7 +735,7 @@ void FrmCorvaneMainTest::viewServesOnlyTheStore()
     const ui::RecordWebView::Reply reply = view->serve(url);
     QCOMPARE(reply.ok, served);
     QVERIFY(!reply.bytes.contains("SECRET"));
-    if (path == "PAGE")
+    if (path == "PAGE" || path == "OLDPAGE")
         QCOMPARE(reply.bytes, QByteArray("<p>marked</p>"));
     if (path == "books/alias.htm")
         QCOMPARE(reply.bytes, big5(Doc2));
