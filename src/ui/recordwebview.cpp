@@ -195,8 +195,16 @@ RecordWebView::RecordWebView(QWidget* parent)
 
 RecordWebView::~RecordWebView()
 {
-    // The page uses the profile: it must go first.
+    // Nothing may reach this view while it goes: the engine can still ask for a page or
+    // report a request while the page and the profile are taken down, and by then the view
+    // is no longer whole. So the handler and the filter leave first, then the page, which
+    // uses the profile, then the profile.
+    m_profile->removeAllUrlSchemeHandlers();
+    m_profile->setUrlRequestInterceptor(nullptr);
     delete m_page;
+    m_page = nullptr;
+    delete m_profile;
+    m_profile = nullptr;
 }
 
 void RecordWebView::setStoreFolder(const QString& folder)
