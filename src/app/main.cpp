@@ -25,6 +25,8 @@
 #include <QFileInfo>
 #include <QStringList>
 
+#include <csignal>
+
 using namespace orlemis::app;
 
 namespace {
@@ -42,6 +44,10 @@ const char* const Usage = "用法：orlemis [--folder DIR]\n"
 
 int main(int argc, char** argv)
 {
+    // Under a file-size limit a write past it would end the program with SIGXFSZ; ignored,
+    // the write fails with EFBIG instead and is reported like any failed write.
+    std::signal(SIGXFSZ, SIG_IGN);
+
     QStringList args;
     for (int i = 1; i < argc; ++i)
         args << QString::fromLocal8Bit(argv[i]);

@@ -81,12 +81,10 @@ int runShowCommand(const QStringList& args, QIODevice& outDevice, QIODevice& err
     if (!report.ok())
         err << QStringLiteral("顯示檔 %1：%2").arg(viewFile, report.describe()) << "\n";
 
-    QFile file(viewFile);
-    QByteArray bytes;
-    if (file.open(QIODevice::ReadOnly))
-        bytes = file.readAll();
-    else
-        err << QStringLiteral("無法讀取顯示檔：%1").arg(viewFile) << "\n";
+    // What this run marked, not the file read back: another run on the same folder may have
+    // replaced the view file since, and a view file that could not be written still leaves
+    // the record to show.
+    const QByteArray& bytes = report.marked;
     err.flush();
     if (rawBytes) {
         outDevice.write(bytes);

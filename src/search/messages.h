@@ -214,6 +214,41 @@ inline QString columnTypeUnreadable(const QString& column, int type)
     return QStringLiteral("maindata 資料表的欄位 %1 是%2型別，無法讀取").arg(column, name);
 }
 }  // namespace access
+// The record view: why the marked copy of a document could not be made or written. These
+// go to the log of the window and to standard error of "orlemis show".
+inline QString viewScratchFailed(const QString& folder)
+{
+    return QStringLiteral("無法建立暫存資料夾：%1").arg(folder);
+}
+inline QString viewScratchOutside(const QString& folder)
+{
+    return QStringLiteral("暫存資料夾 %1 是指向程式資料夾以外的連結，為了安全，顯示檔不寫在那裡").arg(folder);
+}
+inline QString viewDocumentMissing(const QString& path) { return QStringLiteral("無法讀取文件 %1").arg(path); }
+inline QString viewDocumentOutside(const QString& path)
+{
+    return QStringLiteral("文件位於程式資料夾之外，不予讀取：%1").arg(path);
+}
+inline QString viewDocumentNotRegular(const QString& path)
+{
+    return QStringLiteral("文件不是一般檔案（可能是裝置或管道），不予讀取：%1").arg(path);
+}
+inline QString viewDocumentTooLarge(const QString& path)
+{
+    return QStringLiteral("文件太大，記憶體不足以顯示：%1").arg(path);
+}
+inline QString viewDocumentUnreadable(const QString& path, const QString& cause)
+{
+    return QStringLiteral("無法讀取文件 %1（%2）").arg(path, cause);
+}
+inline QString viewDeleteFailed() { return QStringLiteral("無法刪除舊的顯示檔"); }
+inline QString viewCreateFailed() { return QStringLiteral("無法建立顯示檔"); }
+inline QString viewWriteFailed(const QString& cause)
+{
+    return cause.isEmpty() ? QStringLiteral("無法寫入顯示檔") : QStringLiteral("無法寫入顯示檔（%1）").arg(cause);
+}
+inline QString fileSizeLimitReached() { return QStringLiteral("檔案大小超過系統的限制"); }
+inline QString diskFull() { return QStringLiteral("磁碟空間不足"); }
 
 // Condition files: reading, writing and the file list of the condition editor.
 inline QString conditionNoSelection() { return QStringLiteral("請先在檔案清單中選擇一個檔案"); }

@@ -20,15 +20,29 @@ inline constexpr auto ViewFileName = "TmpVELORA.htm";
 QString chooseViewFile(const QString& programFolder);
 
 struct ViewFileReport {
-    bool scratchFolderFailed = false;  // the scratch folder was missing and could not be made
-    bool readFailed = false;           // no document text: missing, unreadable, or not a file
-    bool deleteFailed = false;         // an earlier view file was there and could not be removed
-    bool createFailed = false;         // the empty view file could not be created
-    bool writeFailed = false;          // the marked text could not be written
-    QString documentFile;              // the real path the document was looked for at
-    qsizetype bytesWritten = 0;
+    enum class ReadProblem { None, Missing, OutsideStore, NotRegular, TooLarge, Unreadable };
 
-    bool ok() const { return !scratchFolderFailed && !readFailed && !deleteFailed && !createFailed && !writeFailed; }
+    bool scratchFolderFailed = false;   // the scratch folder was missing and could not be made
+    bool scratchFolderRefused = false;  // the scratch folder is a link that leads out of its folder
+    bool readFailed = false;            // no document text: see readProblem
+    bool deleteFailed = false;          // after a failed write, the earlier view file could not be removed
+    bool createFailed = false;          // the view file could not be created or put in place
+    bool writeFailed = false;           // the marked text did not reach the view file
+    ReadProblem readProblem = ReadProblem::None;
+    QString readCause;                  // the system's reason when the document was unreadable
+    QString writeCause;                 // the reason the view file could not be written, when known
+    QString documentFile;               // the path the document was looked for at (its real path when read)
+    QString scratchFolder;              // the folder of the view file
+    qsizetype bytesWritten = 0;
+    // The marked text of this run: what its record view shows. Another program run on the
+    // same folder writes the same view file, so the view never reads the file back.
+    QByteArray marked;
+
+    bool ok() const
+    {
+        return !scratchFolderFailed && !scratchFolderRefused && !readFailed && !deleteFailed && !createFailed
+               && !writeFailed;
+    }
     QString describe() const;
 };
 
@@ -36,6 +50,13 @@ struct ViewFileReport {
 // and letter case resolved), decodes it from code page 950, marks the keywords of
 // keywordsText, and writes the result to viewFile in code page 950. Outside the inserted
 // tags the bytes written are the bytes read, undecodable ones included.
+//
+// The document is read only when it really lies inside the program folder (links followed)
+// and is a regular file of at most MaxDocumentBytes; otherwise it counts as missing. The
+// view file is written to a fresh file beside it, created without following links, and
+// renamed into place: a link planted at the view file's name is replaced, never written
+// through, and a failed write leaves no partial file. A scratch folder that is a link out of
+// the folder that holds it is not written into at all.
 ViewFileReport markToViewFile(const QString& programFolder, const QString& viewFile, const QString& documentPath,
                               const QString& keywordsText);
 // The same with the search switches: with any of them on, the decoded document is marked

@@ -255,6 +255,7 @@ void FrmCorvaneMain::load()
     m_splitHandle->show();
     applyLayout();
 
+    LblDesc->setStoreFolder(folder);
     LblDesc->navigateTo(search::programPath(folder, QStringLiteral("\\Help.htm")));
 
     RunQuery();
@@ -406,8 +407,10 @@ void FrmCorvaneMain::ShowRecord()
         else
             m_startScreen->showStartScreen();
     }
-    // Relative links and pictures of the document resolve in the document's own folder.
-    LblDesc->navigateTo(m_state.ViewFile, QFileInfo(m_lastReport.documentFile).absolutePath());
+    // The bytes this window marked, not the view file read back (another program run on the
+    // same folder writes it too). Relative links and pictures of the document resolve in the
+    // document's own folder.
+    LblDesc->showBytes(m_lastReport.marked, m_state.ViewFile, QFileInfo(m_lastReport.documentFile).absolutePath());
 }
 
 void FrmCorvaneMain::MarkKeywords(const QString& documentPath, const QString& keywordsText)

@@ -1,23 +1,36 @@
 #pragma once
 // The web view LblDesc. Pages are served by the view itself through the "orlemis" URL
-// scheme: the bytes of the file, with the code page given as the charset, because the
-// engine takes no default encoding for local files. A page's URL places it in the folder
-// of the document it was made from, so the document's relative links and pictures resolve
-// there, while the bytes come from the view file.
+// scheme, with the code page given as the charset, because the engine takes no default
+// encoding for local files. A page's URL places it in the folder of the document it was
+// made from, so the document's relative links and pictures resolve there.
 //
-//   navigateTo("/p/tmp/TmpVELORA.htm", "/p/books")
-//     -> orlemis:/p/books/TmpVELORA.htm?file=<base64url of /p/tmp/TmpVELORA.htm>&n=7
+//   showBytes(marked, "/p/tmp/TmpVELORA.htm", "/p/books")
+//     -> orlemis:/p/books/TmpVELORA.htm?page=7      served: the marked bytes, from memory
+//   navigateTo("/p/Help.htm")  -> orlemis:/p/Help.htm?page=8   served: the file's bytes
+//   orlemis:/p/books/pic.png   -> the file, since it lies in the store folder /p
+//   orlemis:/etc/passwd, orlemis:/p/link-to-home/x, file:///…, http://… -> refused
+//
+// Documents come from elsewhere and are treated as such: no scripts run, nothing is loaded
+// from outside the store folder (no file: or network addresses, no path of our scheme that
+// resolves out of the folder, links followed), and the view never leaves the record it was
+// given. A link to a web address that the user clicks opens in the desktop's browser; every
+// other navigation (other links, forms, refresh tags, history) is refused.
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
+#include <QWebEnginePage>
 #include <QWebEngineView>
 
-class QWebEnginePage;
+#include <functional>
+
 class QWebEngineProfile;
 
 namespace orlemis::ui {
 
 class ViewSchemeHandler;
+class ViewRequestFilter;
 
 // Registers the URL scheme; call once before the application object is made (later
 // calls are ignored by the engine).
@@ -29,10 +42,37 @@ public:
     explicit RecordWebView(QWidget* parent = nullptr);
     ~RecordWebView() override;
 
-    // Shows the file at `path`, as if it lay in `baseFolder` (empty: its own folder).
-    // Returns at once; the page loads later.
+    // The folder whose files the view may load: the program folder. Until it is set the
+    // view loads no file at all.
+    void setStoreFolder(const QString& folder);
+    QString storeFolder() const { return m_storeFolder; }
+
+    // Shows the file at `path` (a file of the store folder), as if it lay in `baseFolder`
+    // (empty: its own folder). Returns at once; the page loads later.
     void navigateTo(const QString& path, const QString& baseFolder = {});
+    // Shows `bytes` as the page of the file `path` placed in `baseFolder`: the record view
+    // shows the bytes it marked, never the file read back.
+    void showBytes(const QByteArray& bytes, const QString& path, const QString& baseFolder);
     QString lastNavigatedFile() const { return m_lastFile; }
+    // The address of the page the view was last given.
+    QUrl currentPageUrl() const { return m_pageUrl; }
+
+    // What the view answers to a request of its scheme.
+    struct Reply {
+        bool ok = false;
+        QByteArray mimeType;
+        QByteArray bytes;
+    };
+    Reply serve(const QUrl& url) const;
+
+    // Whether the view follows a navigation, hands it to the desktop's browser, or refuses it.
+    enum class Navigation { Accept, OpenOutside, Refuse };
+    static Navigation judgeNavigation(const QUrl& url, QWebEnginePage::NavigationType type, bool isMainFrame,
+                                      const QUrl& currentPage);
+
+    // Opens a clicked web link outside the program; the desktop's browser by default.
+    void setExternalOpener(std::function<void(const QUrl&)> opener) { m_opener = std::move(opener); }
+    void openOutside(const QUrl& url);
 
     static QUrl pageUrl(const QString& path, const QString& baseFolder, quint64 serial);
 
@@ -48,19 +88,30 @@ public:
 signals:
     // After a page has loaded and after every step: the mark shown and how many there are.
     void hitPositionChanged(int position, int total);
+    // A request or navigation the view did not allow (logged; tests watch it).
+    void refused(const QUrl& url);
 
 private:
     void stepHit(int step);
     void onLoadFinished(bool ok);
+    void loadPage(const QString& path, const QString& baseFolder);
 
     QWebEngineProfile* m_profile;
     QWebEnginePage* m_page;
     ViewSchemeHandler* m_handler;
+    ViewRequestFilter* m_filter;
+    QString m_storeFolder;
     QString m_lastFile;
+    QUrl m_pageUrl;
     quint64 m_serial = 0;
     QStringList m_hitKeywords;
     int m_hitPosition = 0;
     int m_hitTotal = 0;
+    // The current page: its bytes when it was given them, else its file.
+    bool m_pageFromBytes = false;
+    QByteArray m_pageBytes;
+    QString m_pageFile;
+    std::function<void(const QUrl&)> m_opener;
 };
 
 }  // namespace orlemis::ui

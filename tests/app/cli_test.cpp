@@ -2,9 +2,12 @@
 
 #include "../storefixture.h"
 
+#include <QDir>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/resource.h>
 
 class CliTest : public QObject {
     Q_OBJECT
@@ -19,6 +22,7 @@ private slots:
     void csvExport();
     void books_data();
     void books();
+    void fileSizeLimit();
 
 private:
     struct Run {
@@ -183,6 +187,28 @@ void CliTest::books()
     const Run r = run(QStringList{"books", "--folder", m_dir.path() + "/books"} + options + QStringList{query});
     QCOMPARE(r.exit, exit);
     QCOMPARE(r.out, out);
+}
+
+void CliTest::fileSizeLimit()
+{
+    // Under a file-size limit smaller than the record, writing the view file fails: the
+    // program reports it and still prints the record, and leaves no part of the file.
+    QTemporaryDir dir;
+    const QString doc = QStringLiteral("<p>%1發熱</p>").arg(QString(3000, QLatin1Char('x')));
+    QVERIFY(orlemis::testing::writeStore(dir.path(), {{"甲", "a.htm", "發熱", "2020-01-01 00:00:00", doc}}));
+    QVERIFY(QDir().mkpath(dir.filePath("tmp")));
+    QProcess p;
+    p.setChildProcessModifier([] {
+        const rlimit limit{1024, 1024};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    });
+    p.start(ORLEMIS_EXECUTABLE, {"show", "--folder", dir.path(), "發熱"});
+    QVERIFY(p.waitForFinished(60000));
+    QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(p.exitCode(), 0);
+    QCOMPARE(QString::fromUtf8(p.readAllStandardOutput()), QString(doc).replace("發熱", "<font color=red>發熱</font>"));
+    QVERIFY(QString::fromUtf8(p.readAllStandardError()).contains(QStringLiteral("檔案大小超過系統的限制")));
+    QCOMPARE(QDir(dir.filePath("tmp")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
 }
 
 QTEST_GUILESS_MAIN(CliTest)

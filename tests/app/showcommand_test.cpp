@@ -3,6 +3,7 @@
 #include <showcommand.h>
 
 #include <QBuffer>
+#include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -22,6 +23,7 @@ private slots:
     void show_data();
     void show();
     void rawBytes();
+    void printsItsOwnRecord();
 
 private:
     QTemporaryDir m_dir;
@@ -93,6 +95,24 @@ void ShowCommandTest::rawBytes()
     QFile view(m_dir.filePath("tmp/TmpVELORA.htm"));
     QVERIFY(view.open(QIODevice::ReadOnly));
     QCOMPARE(view.readAll(), expected);
+}
+
+void ShowCommandTest::printsItsOwnRecord()
+{
+    // The view file's name is taken by something this run cannot replace (here a folder;
+    // another run's file behaves alike): the record printed is still the one this run marked.
+    const QString view = m_dir.filePath("tmp/TmpVELORA.htm");
+    QFile::remove(view);
+    QVERIFY(QDir().mkpath(view + "/another run"));
+    QBuffer o;
+    QBuffer e;
+    o.open(QIODevice::WriteOnly);
+    e.open(QIODevice::WriteOnly);
+    const int status = runShowCommand({"--folder", m_dir.path(), "--row", "2", "頭痛"}, o, e);
+    QVERIFY(QDir(view).removeRecursively());
+    QCOMPARE(status, 0);
+    QCOMPARE(QString::fromUtf8(o.data()), QString(Doc2).replace("頭痛", "<font color=red>頭痛</font>"));
+    QVERIFY2(QString::fromUtf8(e.data()).contains(QStringLiteral("無法建立顯示檔")), e.data().constData());
 }
 
 QTEST_GUILESS_MAIN(ShowCommandTest)

@@ -1,10 +1,16 @@
 #include <search/codepage.h>
+#include <search/confinedfile.h>
 #include <search/viewfile.h>
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace orlemis::search;
 
@@ -39,6 +45,11 @@ private slots:
     void failures();
     void unloadRemovesViewFile();
     void viewFileFallsBackWhenFolderReadOnly();
+    void hostileDocuments_data();
+    void hostileDocuments();
+    void hostileScratchFolders_data();
+    void hostileScratchFolders();
+    void documentTooLargeForMemoryLeft();
 };
 
 void ViewFileTest::marksBig5BytesExactly()
@@ -159,6 +170,178 @@ void ViewFileTest::viewFileFallsBackWhenFolderReadOnly()
     QVERIFY(QFileInfo(parent).isDir());
     const ViewFileReport r = markToViewFile(dir.path(), elsewhere, QStringLiteral("none.htm"), {});
     QVERIFY(!r.scratchFolderFailed && !r.createFailed && !r.writeFailed);
+}
+
+
+using Problem = ViewFileReport::ReadProblem;
+
+// A store next to a folder "outside" that holds a secret; each row plants something in the
+// store and names the stored path of a record.
+void ViewFileTest::hostileDocuments_data()
+{
+    QTest::addColumn<QString>("plant");
+    QTest::addColumn<QString>("htm");
+    QTest::addColumn<int>("problem");
+    QTest::addColumn<QByteArray>("viewAfter");
+
+    const int none = int(Problem::None);
+    QTest::newRow("..\\ up and out of the store") << "" << "..\\outside\\secret.htm" << int(Problem::OutsideStore) << QByteArray();
+    QTest::newRow("..\\ to /proc/self/environ") << "" << QString("..\\").repeated(20) + "proc\\self\\environ"
+                                                << int(Problem::OutsideStore) << QByteArray();
+    QTest::newRow("link in the store to a file outside") << "leak.htm->outside" << "books\\leak.htm"
+                                                          << int(Problem::OutsideStore) << QByteArray();
+    QTest::newRow("link in the store to a folder outside") << "out->outsidedir" << "books\\out\\secret.htm"
+                                                            << int(Problem::OutsideStore) << QByteArray();
+    QTest::newRow("link to /dev/zero") << "zero.htm->/dev/zero" << "books\\zero.htm" << int(Problem::OutsideStore)
+                                       << QByteArray();
+    QTest::newRow("FIFO in the store") << "fifo" << "books\\fifo.htm" << int(Problem::NotRegular) << QByteArray();
+    QTest::newRow("larger than any document") << "huge" << "books\\huge.htm" << int(Problem::TooLarge) << QByteArray();
+    QTest::newRow("link in the store to a file in it") << "alias.htm->a.htm" << "books\\alias.htm" << none
+                                                        << QByteArray("a<font color=red>b</font>c");
+    QTest::newRow("folder link that stays in the store") << "inner->books" << "inner\\a.htm" << none
+                                                          << QByteArray("a<font color=red>b</font>c");
+}
+
+void ViewFileTest::hostileDocuments()
+{
+    QFETCH(QString, plant);
+    QFETCH(QString, htm);
+    QFETCH(int, problem);
+    QFETCH(QByteArray, viewAfter);
+
+    QTemporaryDir top;
+    const QString store = top.filePath("store");
+    const QString books = store + "/books";
+    writeBytes(books + "/a.htm", "abc");
+    writeBytes(top.filePath("outside/secret.htm"), "SECRET b");
+    const QString view = store + "/tmp/TmpVELORA.htm";
+    writeBytes(view, "another record");
+
+    if (plant == "leak.htm->outside")
+        QVERIFY(QFile::link(top.filePath("outside/secret.htm"), books + "/leak.htm"));
+    else if (plant == "out->outsidedir")
+        QVERIFY(QFile::link(top.filePath("outside"), books + "/out"));
+    else if (plant == "zero.htm->/dev/zero")
+        QVERIFY(QFile::link("/dev/zero", books + "/zero.htm"));
+    else if (plant == "fifo")
+        QCOMPARE(::mkfifo(QFile::encodeName(books + "/fifo.htm").constData(), 0644), 0);
+    else if (plant == "huge") {
+        QFile f(books + "/huge.htm");
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QVERIFY(f.resize(MaxDocumentBytes + 1));  // sparse: nothing is written
+    } else if (plant == "alias.htm->a.htm")
+        QVERIFY(QFile::link("a.htm", books + "/alias.htm"));
+    else if (plant == "inner->books")
+        QVERIFY(QFile::link("books", store + "/inner"));
+
+    const ViewFileReport r = markToViewFile(store, view, htm, QStringLiteral("b"));
+    QCOMPARE(int(r.readProblem), problem);
+    QCOMPARE(r.readFailed, problem != int(Problem::None));
+    QVERIFY2(!r.createFailed && !r.writeFailed, qPrintable(r.describe()));
+    // What the record view shows is the marked text of this run; a refused document is an
+    // empty page, never the earlier record and never the file outside.
+    QCOMPARE(r.marked, viewAfter);
+    QCOMPARE(readBytes(view), viewAfter);
+    if (problem == int(Problem::OutsideStore))
+        QVERIFY2(r.describe().contains(QStringLiteral("程式資料夾之外")), qPrintable(r.describe()));
+}
+
+void ViewFileTest::hostileScratchFolders_data()
+{
+    QTest::addColumn<QString>("plant");
+    QTest::addColumn<bool>("refused");
+
+    QTest::newRow("tmp is a link to a folder outside") << "tmp->outside" << true;
+    QTest::newRow("tmp is a dangling link to outside") << "tmp->outside/new" << true;
+    QTest::newRow("tmp is a link that stays in the store") << "tmp->scratch" << false;
+    QTest::newRow("view file is a link to a new file outside") << "view->outside/new.txt" << false;
+    QTest::newRow("view file is a link to a file outside") << "view->outside/victim.txt" << false;
+    QTest::newRow("a stale part file of another run") << "part" << false;
+}
+
+void ViewFileTest::hostileScratchFolders()
+{
+    QFETCH(QString, plant);
+    QFETCH(bool, refused);
+
+    QTemporaryDir top;
+    const QString store = top.filePath("store");
+    const QString outside = top.filePath("outside");
+    writeBytes(store + "/a.htm", "abc");
+    writeBytes(outside + "/victim.txt", "victim");
+    const QString tmp = store + "/tmp";
+    const QString view = tmp + "/TmpVELORA.htm";
+    if (plant == "tmp->outside") {
+        QVERIFY(QFile::link(outside, tmp));
+    } else if (plant == "tmp->outside/new") {
+        QVERIFY(QFile::link(outside + "/new", tmp));
+    } else if (plant == "tmp->scratch") {
+        QVERIFY(QDir().mkpath(store + "/scratch"));
+        QVERIFY(QFile::link("scratch", tmp));
+    } else if (plant == "view->outside/new.txt" || plant == "view->outside/victim.txt") {
+        QVERIFY(QDir().mkpath(tmp));
+        QVERIFY(QFile::link(outside + plant.mid(plant.indexOf('/')), view));
+    } else if (plant == "part") {
+        writeBytes(tmp + "/.TmpVELORA.htm.1.x.part", "partial");
+    }
+    const QStringList outsideBefore = QDir(outside).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+
+    const ViewFileReport r = markToViewFile(store, view, QStringLiteral("a.htm"), QStringLiteral("b"));
+    QCOMPARE(r.scratchFolderRefused, refused);
+    QCOMPARE(r.marked, QByteArray("a<font color=red>b</font>c"));
+    // Nothing is created or changed outside the store, whatever the links say.
+    QCOMPARE(QDir(outside).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), outsideBefore);
+    QCOMPARE(readBytes(outside + "/victim.txt"), QByteArray("victim"));
+    if (refused) {
+        QVERIFY(r.createFailed && r.writeFailed);
+        QVERIFY2(r.describe().contains(QStringLiteral("程式資料夾以外的連結")), qPrintable(r.describe()));
+        return;
+    }
+    QVERIFY2(r.ok(), qPrintable(r.describe()));
+    QVERIFY(!QFileInfo(view).isSymLink());
+    QCOMPARE(readBytes(view), r.marked);
+    // Only the view file (and a stale file of another run) is left: no part file of this one.
+    QStringList left = QDir(tmp).entryList(QDir::Files | QDir::Hidden);
+    left.removeAll(".TmpVELORA.htm.1.x.part");
+    QCOMPARE(left, QStringList{"TmpVELORA.htm"});
+}
+
+void ViewFileTest::documentTooLargeForMemoryLeft()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    QSKIP("the address sanitizer reserves more address space than the limit leaves");
+#endif
+    QTemporaryDir dir;
+    {
+        QFile f(dir.filePath("big.htm"));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QVERIFY(f.resize(qint64(256) * 1024 * 1024));  // sparse
+    }
+    const QString view = dir.filePath("tmp/TmpVELORA.htm");
+    // The limit holds for the process that sets it, so the record view runs in a child with
+    // 64 MiB of address space left: the document cannot be held in memory.
+    const pid_t child = fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        long pages = 0;
+        if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+            if (std::fscanf(statm, "%ld", &pages) != 1)
+                pages = 0;
+            std::fclose(statm);
+        }
+        const rlim_t room = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + 64 * 1024 * 1024;
+        const rlimit limit{room, room};
+        setrlimit(RLIMIT_AS, &limit);
+        const ViewFileReport r = markToViewFile(dir.path(), view, QStringLiteral("big.htm"), QStringLiteral("b"));
+        const bool expected = r.readFailed && r.readProblem == Problem::TooLarge && r.marked.isEmpty()
+                              && r.describe().contains(QStringLiteral("文件太大"));
+        _exit(expected ? 0 : 1);
+    }
+    int status = 0;
+    QCOMPARE(waitpid(child, &status, 0), child);
+    QVERIFY2(WIFEXITED(status), "the record view ended the program");
+    QCOMPARE(WEXITSTATUS(status), 0);
+    QCOMPARE(readBytes(view), QByteArray());
 }
 
 QTEST_GUILESS_MAIN(ViewFileTest)

@@ -31,7 +31,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QUrlQuery>
 #include <QWebEnginePage>
+#include <QWebEngineScript>
+#include <QWebEngineSettings>
+
+#include <sys/stat.h>
 
 #include <memory>
 
@@ -161,6 +166,13 @@ private slots:
     void layoutRememberedForNextStart();
     void damagedSettingsOpenAsDesigned_data();
     void damagedSettingsOpenAsDesigned();
+    void twoWindowsShowTheirOwnRecord();
+    void hostileDocumentReadsNothing_data();
+    void hostileDocumentReadsNothing();
+    void viewServesOnlyTheStore_data();
+    void viewServesOnlyTheStore();
+    void navigationStaysOnTheRecord_data();
+    void navigationStaysOnTheRecord();
 
 private:
     FrmCorvaneMain* openWindow(const QVector<StoreRecord>& records, bool show = true);
@@ -579,9 +591,10 @@ void FrmCorvaneMainTest::webViewShowsMarkedBig5()
 
     QVariant result;
     bool done = false;
+    // The page's own scripts are off; the test's run in a world of their own.
     LblDesc(w)->page()->runJavaScript(
         QStringLiteral("[document.characterSet, document.body.innerHTML, document.images[0].naturalWidth].join('|')"),
-        [&](const QVariant& v) {
+        QWebEngineScript::ApplicationWorld, [&](const QVariant& v) {
             result = v;
             done = true;
         });
@@ -844,6 +857,229 @@ void useTestScreen(const QString& folder)
          "dpr": 1}]})");
     file.close();
     qputenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + path).toUtf8());
+}
+
+namespace {
+QString pageHtml(QWebEnginePage* page)
+{
+    QString html;
+    bool done = false;
+    page->toHtml([&](const QString& h) {
+        html = h;
+        done = true;
+    });
+    for (int i = 0; i < 1000 && !done; ++i)
+        QTest::qWait(10);
+    return html;
+}
+}  // namespace
+
+void FrmCorvaneMainTest::twoWindowsShowTheirOwnRecord()
+{
+    // Two windows on one program folder share the view file, as two program runs do.
+    FrmCorvaneMain* a = openWindow(sampleRecords());
+    QVERIFY(a);
+    FrmCorvaneMain b(nullptr);
+    b.load();
+    QCoreApplication::processEvents();  // the Page Up of its first search
+    QCOMPARE(b.state().ViewFile, a->state().ViewFile);
+    TxtQuery(&b)->setEditText(QStringLiteral("頭痛"));
+    TxtQuery(a)->setEditText(QStringLiteral("頭痛"));
+
+    QSignalSpy loadedA(LblDesc(a), &QWebEngineView::loadFinished);
+    // A shows row 1; before its page has loaded, B shows row 2 and rewrites the view file.
+    a->queryKeyPress(ui::CharReturn);
+    b.queryKeyPress(ui::CharReturn);
+    Grd1(&b)->setRow(2);
+    QCOMPARE(Grd1(&b)->row(), 2);
+    QCOMPARE(fileBytes(a->state().ViewFile), big5(QString(Doc2).replace("頭痛", red("頭痛"))));
+
+    QTRY_VERIFY_WITH_TIMEOUT(!loadedA.isEmpty() && loadedA.last().at(0).toBool(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(pageHtml(LblDesc(&b)->page()).contains(QStringLiteral("金匱主之")), 20000);
+    const QString htmlA = pageHtml(LblDesc(a)->page());
+    QVERIFY2(htmlA.contains(QStringLiteral("太陽之為病")), qPrintable(htmlA));
+    QVERIFY2(!htmlA.contains(QStringLiteral("金匱主之")), qPrintable(htmlA));
+}
+
+void FrmCorvaneMainTest::hostileDocumentReadsNothing_data()
+{
+    QTest::addColumn<bool>("forceScripts");
+    QTest::newRow("as the program runs it") << false;
+    // The page's scripts forced on: every other wall must still hold.
+    QTest::newRow("scripts forced on") << true;
+}
+
+void FrmCorvaneMainTest::hostileDocumentReadsNothing()
+{
+    QFETCH(bool, forceScripts);
+    QTemporaryDir outside;
+    const QString secret = outside.filePath("secret.txt");
+    {
+        QFile f(secret);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("SECRET-4711");
+    }
+    const QString scheme = "orlemis:" + secret;
+    const QString file = QUrl::fromLocalFile(secret).toString();
+    const QString dotdot = "orlemis:" + m_dir->path() + "/books/../../" + QFileInfo(outside.path()).fileName() + "/secret.txt";
+    // Each read named in the script reports "name=leak" when it got the secret and
+    // "name=ok" otherwise; the results go to the title, then the page tries to leave.
+    const QString doc = QStringLiteral(
+        "<html><head><title>original</title>"
+        "<meta http-equiv=\"refresh\" content=\"1;url=%1\"></head><body><p>惡意文件</p>"
+        "<iframe id=\"f1\" src=\"%1\"></iframe><iframe id=\"f2\" src=\"%2\"></iframe>"
+        "<script>var r = [];"
+        "function got(t) { return String(t).indexOf('SECRET-' + '4711') >= 0; }"
+        "function sync(n, u) { try { var x = new XMLHttpRequest(); x.open('GET', u, false); x.send();"
+        "  r.push(n + (got(x.responseText) ? '=leak' : '=ok')); } catch (e) { r.push(n + '=ok'); } }"
+        "function get(n, u) { return fetch(u).then(function (s) { return s.text(); })"
+        "  .then(function (t) { r.push(n + (got(t) ? '=leak' : '=ok')); }, function () { r.push(n + '=ok'); }); }"
+        "sync('xhr-scheme', '%1'); sync('xhr-file', '%2'); sync('xhr-dotdot', '%3');"
+        "Promise.all([get('fetch-scheme', '%1'), get('fetch-file', '%2')]).then(function () {"
+        "  var f = 'ok'; try { if (got(document.getElementById('f1').contentDocument.body.innerHTML)) f = 'leak'; } catch (e) {}"
+        "  r.push('iframe=' + f); document.title = 'ran ' + r.join(' '); location.href = '%1'; });"
+        "</script></body></html>")
+                            .arg(scheme, file, dotdot);
+    QVector<StoreRecord> records = sampleRecords();
+    records[0].document = doc;
+    FrmCorvaneMain* w = openWindow(records, false);
+    QVERIFY(w);
+    QList<QUrl> refused;
+    QObject listening;  // the list goes with this function: so does the connection
+    connect(LblDesc(w), &ui::RecordWebView::refused, &listening, [&](const QUrl& u) { refused << u; });
+    LblDesc(w)->settings()->setAttribute(QWebEngineSettings::JavascriptEnabled, forceScripts);
+    QSignalSpy loaded(LblDesc(w), &QWebEngineView::loadFinished);
+    TxtQuery(w)->setEditText(QStringLiteral("太陽病"));
+    w->queryKeyPress(13);
+    const QUrl page = LblDesc(w)->currentPageUrl();
+    QTRY_VERIFY_WITH_TIMEOUT(!loaded.isEmpty(), 20000);
+
+    // The frame of our scheme was asked for and refused; the refresh tag (and the script's
+    // jump, when it ran) tried to leave the record and were refused.
+    auto tries = [&](const QString& target) {
+        int n = 0;
+        for (const QUrl& u : refused)
+            n += u.toString(QUrl::FullyDecoded) == target ? 1 : 0;
+        return n;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(tries(scheme) >= 2, 20000);
+    if (forceScripts) {
+        QTRY_VERIFY_WITH_TIMEOUT(LblDesc(w)->title().startsWith("ran "), 20000);
+        const QStringList results = LblDesc(w)->title().mid(4).split(' ');
+        QCOMPARE(results.size(), 6);
+        for (const QString& r : results)
+            QVERIFY2(r.endsWith("=ok"), qPrintable(LblDesc(w)->title()));
+    } else {
+        QCOMPARE(LblDesc(w)->title(), QStringLiteral("original"));
+    }
+    QCOMPARE(LblDesc(w)->url(), page);
+    const QString html = pageHtml(LblDesc(w)->page());
+    QVERIFY2(html.contains(QStringLiteral("惡意文件")), qPrintable(html));
+    QVERIFY(!html.contains("SECRET-4711"));
+}
+
+void FrmCorvaneMainTest::viewServesOnlyTheStore_data()
+{
+    QTest::addColumn<QString>("path");  // under the store folder unless absolute
+    QTest::addColumn<bool>("served");
+
+    QTest::newRow("picture of a document") << "books/Shang/pic.png" << true;
+    QTest::newRow("document") << "books/jin.htm" << true;
+    QTest::newRow("file outside") << "/OUTSIDE/secret.txt" << false;
+    QTest::newRow("system file") << "/etc/passwd" << false;
+    QTest::newRow(".. out of the store") << "books/../../OUTNAME/secret.txt" << false;
+    QTest::newRow("link in the store to outside") << "books/leak.txt" << false;
+    QTest::newRow("link in the store to a store file") << "books/alias.htm" << true;
+    QTest::newRow("FIFO in the store") << "books/fifo" << false;
+    QTest::newRow("folder") << "books" << false;
+    QTest::newRow("device") << "/dev/zero" << false;
+    QTest::newRow("current page") << "PAGE" << true;
+    QTest::newRow("earlier page: the current one") << "OLDPAGE" << true;
+}
+
+void FrmCorvaneMainTest::viewServesOnlyTheStore()
+{
+    QFETCH(QString, path);
+    QFETCH(bool, served);
+    QTemporaryDir outside;
+    {
+        QFile f(outside.filePath("secret.txt"));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("SECRET");
+    }
+    FrmCorvaneMain* w = openWindow(sampleRecords(), false);
+    QVERIFY(w);
+    QVERIFY(QFile::link(outside.filePath("secret.txt"), m_dir->filePath("books/leak.txt")));
+    QVERIFY(QFile::link("jin.htm", m_dir->filePath("books/alias.htm")));
+    QCOMPARE(::mkfifo(QFile::encodeName(m_dir->filePath("books/fifo")).constData(), 0644), 0);
+
+    ui::RecordWebView* view = LblDesc(w);
+    const QUrl oldPage = view->currentPageUrl();
+    view->showBytes("<p>marked</p>", w->state().ViewFile, m_dir->filePath("books"));
+    QUrl url;
+    if (path == "PAGE") {
+        url = view->currentPageUrl();
+    } else if (path == "OLDPAGE") {
+        url = oldPage;
+    } else {
+        path.replace("OUTSIDE", outside.path().mid(1)).replace("OUTNAME", QFileInfo(outside.path()).fileName());
+        url.setScheme("orlemis");
+        url.setPath(path.startsWith('/') ? path : m_dir->path() + '/' + path);
+    }
+    const ui::RecordWebView::Reply reply = view->serve(url);
+    QCOMPARE(reply.ok, served);
+    QVERIFY(!reply.bytes.contains("SECRET"));
+    if (path == "PAGE" || path == "OLDPAGE")
+        QCOMPARE(reply.bytes, QByteArray("<p>marked</p>"));
+    if (path == "books/alias.htm")
+        QCOMPARE(reply.bytes, big5(Doc2));
+    // The address of a page no longer names a file of its own.
+    QUrl old = url;
+    QUrlQuery q;
+    q.addQueryItem("file", QString::fromLatin1(outside.filePath("secret.txt").toUtf8().toBase64(QByteArray::Base64UrlEncoding)));
+    old.setQuery(q);
+    QVERIFY(!view->serve(old).bytes.contains("SECRET"));
+}
+
+void FrmCorvaneMainTest::navigationStaysOnTheRecord_data()
+{
+    using T = QWebEnginePage::NavigationType;
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<int>("type");
+    QTest::addColumn<bool>("mainFrame");
+    QTest::addColumn<int>("verdict");
+    const int accept = int(ui::RecordWebView::Navigation::Accept);
+    const int outside = int(ui::RecordWebView::Navigation::OpenOutside);
+    const int refuse = int(ui::RecordWebView::Navigation::Refuse);
+
+    QTest::newRow("the page itself") << "orlemis:/s/books/TmpVELORA.htm?page=7" << int(T::NavigationTypeTyped) << true << accept;
+    QTest::newRow("reload") << "orlemis:/s/books/TmpVELORA.htm?page=7" << int(T::NavigationTypeReload) << true << accept;
+    QTest::newRow("anchor in the page") << "orlemis:/s/books/TmpVELORA.htm?page=7#c2" << int(T::NavigationTypeLinkClicked)
+                                        << true << accept;
+    QTest::newRow("earlier page (history)") << "orlemis:/s/books/TmpVELORA.htm?page=6" << int(T::NavigationTypeBackForward)
+                                            << true << refuse;
+    QTest::newRow("clicked web link") << "https://example.org/" << int(T::NavigationTypeLinkClicked) << true << outside;
+    QTest::newRow("clicked mail link") << "mailto:a@example.org" << int(T::NavigationTypeLinkClicked) << true << outside;
+    QTest::newRow("web address by refresh tag") << "https://example.org/" << int(T::NavigationTypeRedirect) << true << refuse;
+    QTest::newRow("web address not clicked") << "http://example.org/" << int(T::NavigationTypeOther) << true << refuse;
+    QTest::newRow("clicked link to a file") << "file:///etc/passwd" << int(T::NavigationTypeLinkClicked) << true << refuse;
+    QTest::newRow("clicked link of our scheme") << "orlemis:/etc/passwd" << int(T::NavigationTypeLinkClicked) << true
+                                                << refuse;
+    QTest::newRow("form") << "orlemis:/s/x.htm" << int(T::NavigationTypeFormSubmitted) << true << refuse;
+    QTest::newRow("frame of our scheme") << "orlemis:/s/books/f.htm" << int(T::NavigationTypeOther) << false << accept;
+    QTest::newRow("frame of a file") << "file:///etc/passwd" << int(T::NavigationTypeOther) << false << refuse;
+    QTest::newRow("frame of the web") << "https://example.org/" << int(T::NavigationTypeOther) << false << refuse;
+}
+
+void FrmCorvaneMainTest::navigationStaysOnTheRecord()
+{
+    QFETCH(QString, url);
+    QFETCH(int, type);
+    QFETCH(bool, mainFrame);
+    QFETCH(int, verdict);
+    const QUrl page("orlemis:/s/books/TmpVELORA.htm?page=7");
+    QCOMPARE(int(ui::RecordWebView::judgeNavigation(QUrl(url), QWebEnginePage::NavigationType(type), mainFrame, page)),
+             verdict);
 }
 
 int main(int argc, char** argv)

@@ -25,6 +25,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWebEngineScript>
 #include <QTimer>
 #include <QToolButton>
 #include <QWebEnginePage>
@@ -322,7 +323,8 @@ void ResultReadingTest::citation()
     part<QToolButton>(m_window.get(), "copyCitation")->click();
     QTRY_COMPARE(m_messages->seen.size(), 1);
     QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("before"));
-    view->page()->runJavaScript(QStringLiteral("window.getSelection().selectAllChildren(document.querySelector('p'))"));
+    view->page()->runJavaScript(QStringLiteral("window.getSelection().selectAllChildren(document.querySelector('p'))"),
+                                QWebEngineScript::ApplicationWorld);
     QTRY_VERIFY_WITH_TIMEOUT(!view->selectedText().isEmpty(), 10000);
     QCOMPARE(reader->citation(), QStringLiteral("《傷寒論 卷一》太陽病，發熱，頭痛。"));
     part<QToolButton>(m_window.get(), "copyCitation")->click();
