@@ -10,7 +10,7 @@
 // 3. The search window on a store of --arrow-rows + 1 records: the Down arrow pressed
 //    --arrow-rows times (default 10,000) in the result grid, each press showing the record.
 // Every step prints its time and the process's peak resident memory during the step.
-#include "../tests/storefixture.h"
+#include <support/storefixture.h>
 
 #include <search/connstring.h>
 #include <search/querybuilder.h>

@@ -1,11 +1,16 @@
 # orlemis_add_test(NAME <name> SOURCES <files...> LIBS <targets...> [UI])
 # One executable per unit, registered with ctest. UI tests run offscreen with the
 # web engine's sandbox off (it refuses to start as root otherwise), and keep what the
-# windows remember in a folder of their own.
+# windows remember in a folder of their own. Every test links the shared test support
+# (tests/support, included as <support/...>); UI tests also its window helpers.
 function(orlemis_add_test)
   cmake_parse_arguments(T "UI" "NAME" "SOURCES;LIBS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
-  target_link_libraries(${T_NAME} PRIVATE Qt6::Test ${T_LIBS})
+  target_link_libraries(${T_NAME} PRIVATE Qt6::Test orlemis_testsupport ${T_LIBS})
+  target_include_directories(${T_NAME} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+  if(T_UI)
+    target_link_libraries(${T_NAME} PRIVATE orlemis_testsupport_ui)
+  endif()
   target_compile_definitions(${T_NAME} PRIVATE
     ORLEMIS_FIXTURES="${PROJECT_SOURCE_DIR}/tests/fixtures")
   add_test(NAME ${T_NAME} COMMAND ${T_NAME})

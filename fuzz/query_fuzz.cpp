@@ -7,7 +7,7 @@
 // (and their order) are also the same through the index, through the scan, and through
 // the SQL engine, which answers the statement without its plan.
 #include "reference.h"
-#include "../tests/storefixture.h"
+#include <support/storefixture.h>
 
 #include <search/connection.h>
 #include <search/connstring.h>

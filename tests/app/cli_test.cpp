@@ -1,6 +1,6 @@
 // The command line as a user runs it: output, exit status, and the query as one argument.
 
-#include "../storefixture.h"
+#include <support/storefixture.h>
 
 #include <QDir>
 #include <QProcess>

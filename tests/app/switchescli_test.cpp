@@ -1,7 +1,7 @@
 // The search switches on the command line: statement shows what runs, search and show
 // honour them, and without them nothing changes.
 
-#include "../storefixture.h"
+#include <support/storefixture.h>
 
 #include <QProcess>
 #include <QTemporaryDir>

@@ -1,7 +1,7 @@
 // The same statements over an Access store and its twin in our own format give the same
 // rows: one engine runs both, fed by either reader.
 
-#include "../storefixture.h"
+#include <support/storefixture.h>
 
 #include <search/accessreader.h>
 #include <search/connstring.h>

@@ -1,3 +1,5 @@
+#include <support/filebytes.h>
+
 #include <search/codepage.h>
 #include <search/conditionfile.h>
 #include <search/messages.h>
@@ -21,22 +23,10 @@
 
 using namespace orlemis::search;
 namespace cf = orlemis::search::conditionfile;
+using orlemis::testing::readBytes;
+using orlemis::testing::writeBytes;
 
 namespace {
-
-QByteArray readBytes(const QString& path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return "<unreadable>";
-    return f.readAll();
-}
-
-bool writeBytes(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
 
 // The file list of a folder, hidden files included: a save leaves no temporary file behind.
 QStringList filesIn(const QString& folder)

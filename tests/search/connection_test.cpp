@@ -1,4 +1,4 @@
-#include "../storefixture.h"
+#include <support/storefixture.h>
 
 #include <search/connection.h>
 #include <search/connstring.h>

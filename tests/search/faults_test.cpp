@@ -2,7 +2,8 @@
 // process, an unreadable store, a damaged Access store, a store short of one column, an
 // unreadable or very large document, and a condition file save cut off by the file size
 // limit. Each gives its message or outcome, and the process carries on afterwards.
-#include "../storefixture.h"
+#include <support/filebytes.h>
+#include <support/storefixture.h>
 
 #include <search/conditionfile.h>
 #include <search/connstring.h>
@@ -25,22 +26,11 @@
 #include <unistd.h>
 
 using namespace orlemis::search;
+using orlemis::testing::readBytes;
 using orlemis::testing::StoreRow;
+using orlemis::testing::writeBytes;
 
 namespace {
-
-bool writeBytes(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
-}
-
-QByteArray readBytes(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
 
 // chmod 000 keeps nobody but root out: tests running as root cannot show it.
 bool permissionsKeepReadersOut(const QString& path)

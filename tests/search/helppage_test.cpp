@@ -1,7 +1,7 @@
 // The help page tells the program as it is. Its examples carry what they find and what they
 // pass over (data-query, data-finds, data-skips); each runs as a search over a store of
 // exactly those texts. The page stays in code page 950, as the record view reads it.
-#include "../storefixture.h"
+#include <support/storefixture.h>
 
 #include <search/codepage.h>
 #include <search/connstring.h>

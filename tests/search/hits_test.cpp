@@ -1,7 +1,7 @@
 // Hit counts and snippets against a reference that tries every substring with the
 // anchored matcher; books, scope, hit order and CSV on small tables.
 
-#include "../storefixture.h"
+#include <support/storefixture.h>
 
 #include <search/books.h>
 #include <search/connection.h>

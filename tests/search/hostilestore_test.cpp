@@ -4,7 +4,7 @@
 // search runs in a child process under a time limit and, where the build allows it, a
 // memory limit, so a hang, a crash or a runaway allocation fails the test instead of
 // stopping the suite.
-#include "../storefixture.h"
+#include <support/storefixture.h>
 
 #include <search/connstring.h>
 #include <search/contentindex.h>

@@ -1,6 +1,6 @@
 // The fast paths of `like` on content (byte search, run filter, answers for the whole
 // catalogue from one threaded scan) against a plain reference matcher written here.
-#include "../storefixture.h"
+#include <support/storefixture.h>
 
 #include <search/catalogue.h>
 #include <search/connection.h>

@@ -3,7 +3,7 @@
 // tried, characters compared through the variant table, punctuation stripped first),
 // and marking under the switches.
 
-#include "../storefixture.h"
+#include <support/storefixture.h>
 
 #include <search/connstring.h>
 #include <search/queryswitches.h>

@@ -1,3 +1,5 @@
+#include <support/filebytes.h>
+
 #include <search/codepage.h>
 #include <search/confinedfile.h>
 #include <search/viewfile.h>
@@ -13,24 +15,10 @@
 #include <unistd.h>
 
 using namespace orlemis::search;
+using orlemis::testing::readBytes;
+using orlemis::testing::writeBytes;
 
 namespace {
-
-void writeBytes(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-}
-
-QByteArray readBytes(const QString& path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return "<missing>";
-    return f.readAll();
-}
 
 QByteArray big5(const QString& text) { return codepage::encode(text).bytes; }
 
@@ -61,7 +49,7 @@ void ViewFileTest::marksBig5BytesExactly()
                             + "\\";
     const QByteArray tail = big5(QStringLiteral("，頭痛</p>\r\n")) + QByteArray("\x81\x40", 2);
     const QByteArray doc = head + "X" + tail;
-    writeBytes(dir.filePath("data/a.htm"), doc);
+    QVERIFY(writeBytes(dir.filePath("data/a.htm"), doc));
 
     const QString view = dir.filePath("tmp/TmpVELORA.htm");
     const ViewFileReport report = markToViewFile(dir.path(), view, QStringLiteral("data\\a.htm"),
@@ -79,7 +67,7 @@ void ViewFileTest::marksBig5BytesExactly()
 void ViewFileTest::storedPathsFindTheirDocument()
 {
     QTemporaryDir dir;
-    writeBytes(dir.filePath("Books/Shang/Ch1.HTM"), big5(QStringLiteral("傷寒")));
+    QVERIFY(writeBytes(dir.filePath("Books/Shang/Ch1.HTM"), big5(QStringLiteral("傷寒"))));
     const QString view = dir.filePath("tmp/TmpVELORA.htm");
     const ViewFileReport report = markToViewFile(dir.path(), view, QStringLiteral("\\books\\SHANG\\ch1.htm"), {});
     QVERIFY2(report.ok(), qPrintable(report.describe()));
@@ -112,14 +100,14 @@ void ViewFileTest::failures()
     QFETCH(QString, failedSteps);
 
     QTemporaryDir dir;
-    writeBytes(dir.filePath("data/a.htm"), "abc");
-    writeBytes(dir.filePath("data/empty.htm"), {});
+    QVERIFY(writeBytes(dir.filePath("data/a.htm"), "abc"));
+    QVERIFY(writeBytes(dir.filePath("data/empty.htm"), {}));
     QString view = dir.filePath("tmp/TmpVELORA.htm");
     if (setup == "old") {
-        writeBytes(view, "earlier record");
+        QVERIFY(writeBytes(view, "earlier record"));
     } else if (setup == "scratchblocked") {
         // The program folder's "tmp" is taken by a file, so the folder cannot be made.
-        writeBytes(dir.filePath("tmp"), "not a folder");
+        QVERIFY(writeBytes(dir.filePath("tmp"), "not a folder"));
     } else if (setup == "viewisfolder") {
         QVERIFY(QDir().mkpath(view));
     }
@@ -150,7 +138,7 @@ void ViewFileTest::unloadRemovesViewFile()
     QTemporaryDir dir;
     const QString view = dir.filePath("tmp/TmpVELORA.htm");
     QVERIFY(removeViewFile(view));  // nothing there: nothing to do
-    writeBytes(view, "x");
+    QVERIFY(writeBytes(view, "x"));
     QVERIFY(removeViewFile(view));
     QVERIFY(!QFileInfo::exists(view));
     QVERIFY(QFileInfo(dir.filePath("tmp")).isDir());  // the scratch folder stays

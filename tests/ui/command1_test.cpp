@@ -1,6 +1,7 @@
 // The search button: the query history in the query box's list and the command words.
 
-#include "../storefixture.h"
+#include <support/messageboxanswerer.h>
+#include <support/storefixture.h>
 
 #include <search/connstring.h>
 #include <ui/frmbrowser.h>
@@ -86,17 +87,7 @@ void Command1Test::history()
     QFETCH(bool, editorOpen);
     QFETCH(int, noResultMessages);
 
-    int messages = 0;
-    QTimer answer;
-    answer.setInterval(5);
-    connect(&answer, &QTimer::timeout, [&] {
-        if (auto* m = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-            if (m->text().contains(QStringLiteral("資料不存在")))
-                ++messages;
-            m->button(QMessageBox::Ok)->click();
-        }
-    });
-    answer.start();
+    testing::MessageBoxAnswerer answer(5);
 
     FrmCorvaneMain w(nullptr);
     w.load();
@@ -128,7 +119,7 @@ void Command1Test::history()
     QCOMPARE(query->currentText(), box);
     QCOMPARE(w.state().LastAdded, lastAdded);
     QCOMPARE(ui::FrmBrowser::openInstance() != nullptr, editorOpen);
-    QCOMPARE(messages, noResultMessages);
+    QCOMPARE(int(answer.texts().filter(QStringLiteral("資料不存在")).size()), noResultMessages);
     if (auto* editor = ui::FrmBrowser::openInstance()) {
         QVERIFY(!editor->parent());
         editor->close();

@@ -1,3 +1,5 @@
+#include <support/filebytes.h>
+
 #include <search/messages.h>
 #include <ui/fonts.h>
 #include <ui/frmbrowser.h>
@@ -20,25 +22,14 @@
 
 using orlemis::ui::FrmBrowser;
 namespace messages = orlemis::search::messages;
+using orlemis::testing::readBytes;
+using orlemis::testing::writeBytes;
 
 namespace {
 
 const QString Caption = QStringLiteral("Talvene 全文檢索條件 瀏覽、複製、編輯、更新、存檔");
 // "+中醫 傷", then a stray lead byte, a lone LF and a last line without a line end.
 const QByteArray FileA("+\xA4\xA4\xC2\xE5 \xB6\xCB\r\n\xA4!\nb");
-
-QByteArray readBytes(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
-}
-
-void writeBytes(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    QCOMPARE(f.write(bytes), bytes.size());
-}
 
 QStringList texts(const QListWidget* list)
 {
@@ -112,13 +103,13 @@ void FrmBrowserTest::init()
     m_driveB = QDir::cleanPath(m_root.path() + "/B");
     for (const char* folder : {"A/sub", "A/.hiddenfolder", "A/dir.txt", "B"})
         QVERIFY(root.mkpath(folder));
-    writeBytes(m_driveA + "/a.txt", FileA);
-    writeBytes(m_driveA + "/b.TXT", "old b\r\n");
-    writeBytes(m_driveA + "/c.set", "c\r\n");
-    writeBytes(m_driveA + "/d.ini", "d\r\n");
-    writeBytes(m_driveA + "/.hidden.txt", "h\r\n");
-    writeBytes(m_driveA + "/sub/s.txt", "s\r\n");
-    writeBytes(m_driveB + "/z.set", "z\r\n");
+    QVERIFY(writeBytes(m_driveA + "/a.txt", FileA));
+    QVERIFY(writeBytes(m_driveA + "/b.TXT", "old b\r\n"));
+    QVERIFY(writeBytes(m_driveA + "/c.set", "c\r\n"));
+    QVERIFY(writeBytes(m_driveA + "/d.ini", "d\r\n"));
+    QVERIFY(writeBytes(m_driveA + "/.hidden.txt", "h\r\n"));
+    QVERIFY(writeBytes(m_driveA + "/sub/s.txt", "s\r\n"));
+    QVERIFY(writeBytes(m_driveB + "/z.set", "z\r\n"));
 
     const QString a = m_driveA, b = m_driveB;
     FrmBrowser::setDriveSource([a, b] { return QList<FrmBrowser::Drive>{{a, "A:"}, {b, "B:"}}; });
@@ -342,7 +333,7 @@ void FrmBrowserTest::showsOneWindowAtMost()
 void FrmBrowserTest::messagesShowNamesAsText()
 {
     const QString name = QStringLiteral("<b>粗<img src=\"x.png\">.txt");
-    writeBytes(m_driveA + "/" + name, "x\r\n");
+    QVERIFY(writeBytes(m_driveA + "/" + name, "x\r\n"));
     open();
     click("filList", name, false);
     QVERIFY(QFile::remove(m_driveA + "/" + name));

@@ -1,4 +1,6 @@
-#include "../storefixture.h"
+#include <support/filebytes.h>
+#include <support/messageboxanswerer.h>
+#include <support/storefixture.h>
 
 #include <search/codepage.h>
 #include <search/connstring.h>
@@ -41,6 +43,8 @@
 #include <memory>
 
 using namespace orlemis;
+using orlemis::testing::MessageBoxAnswerer;
+using orlemis::testing::readBytes;
 using orlemis::testing::StoreRecord;
 using orlemis::ui::FrmCorvaneMain;
 
@@ -70,30 +74,6 @@ struct HostSpy : ui::StartScreenHost {
     void showStartScreen() override { ++shows; }
 };
 
-// Answers every message box the window shows, and remembers what it said.
-struct MessageCatcher {
-    struct Seen {
-        QString text;
-        QString title;
-        QMessageBox::Icon icon;
-        int buttons;
-    };
-    QList<Seen> seen;
-    QTimer timer;
-    MessageCatcher()
-    {
-        timer.setInterval(10);
-        QObject::connect(&timer, &QTimer::timeout, [this] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (!box)
-                return;
-            seen.append({box->text(), box->windowTitle(), box->icon(), int(box->buttons().size())});
-            box->button(QMessageBox::Ok) ? box->button(QMessageBox::Ok)->click() : box->reject();
-        });
-        timer.start();
-    }
-};
-
 const QString Doc1 = QStringLiteral("<html><body><p>太陽之為病，發熱頭痛。</p><img src=\"pic.png\"></body></html>");
 const QString Doc2 = QStringLiteral("<html><body><p>頭痛者，金匱主之。</p></body></html>");
 const QString Doc3 = QStringLiteral("<html><body><p>溫病發熱。</p></body></html>");
@@ -113,12 +93,6 @@ QVector<StoreRecord> sampleRecords(int fillers = 0)
                   QStringLiteral("2019-01-01 00:00:%1").arg(i % 60, 2, 10, QLatin1Char('0')),
                   QStringLiteral("<p>雜錄%1</p>").arg(i)});
     return r;
-}
-
-QByteArray fileBytes(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
 }
 
 // The opening layout, as the load step leaves it on a client area of 808 x 607 less the
@@ -180,7 +154,7 @@ private:
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<HostSpy> m_host;
     std::unique_ptr<FrmCorvaneMain> m_window;
-    std::unique_ptr<MessageCatcher> m_messages;
+    std::unique_ptr<MessageBoxAnswerer> m_messages;
 };
 
 void FrmCorvaneMainTest::init()
@@ -189,7 +163,7 @@ void FrmCorvaneMainTest::init()
     // Each test starts with nothing remembered.
     qputenv("ORLEMIS_CONFIG_DIR", m_dir->filePath(QStringLiteral("config")).toUtf8());
     m_host = std::make_unique<HostSpy>();
-    m_messages = std::make_unique<MessageCatcher>();
+    m_messages = std::make_unique<MessageBoxAnswerer>();
 }
 
 void FrmCorvaneMainTest::cleanup()
@@ -276,7 +250,7 @@ void FrmCorvaneMainTest::loadStepListsEveryRecord()
     QCOMPARE(ct(w)->text(), QStringLiteral("第1筆"));
     QVERIFY(m_host->hides > 0);
     QCOMPARE(m_host->shows, 0);
-    QCOMPARE(fileBytes(w->state().ViewFile), big5(Doc1));  // no keywords: the document as it is
+    QCOMPARE(readBytes(w->state().ViewFile), big5(Doc1));  // no keywords: the document as it is
     QCOMPARE(w->focusWidget(), Grd1(w));
 }
 
@@ -314,12 +288,12 @@ void FrmCorvaneMainTest::enterInQueryBoxSearches()
     QCOMPARE(Grd1(w)->col(), 1);
     QCOMPARE(ct(w)->text(), QStringLiteral("第1筆"));
     QCOMPARE(TxtQuery(w)->count(), 3);  // Enter adds nothing to the list
-    QCOMPARE(fileBytes(w->state().ViewFile), big5(QString(Doc1).replace("發熱", red("發熱"))));
+    QCOMPARE(readBytes(w->state().ViewFile), big5(QString(Doc1).replace("發熱", red("發熱"))));
 
     // Moving down the list shows the next record with the same keywords.
     QTest::keyClick(Grd1(w), Qt::Key_Down);
     QCOMPARE(ct(w)->text(), QStringLiteral("第2筆"));
-    QCOMPARE(fileBytes(w->state().ViewFile), big5(QString(Doc3).replace("發熱", red("發熱"))));
+    QCOMPARE(readBytes(w->state().ViewFile), big5(QString(Doc3).replace("發熱", red("發熱"))));
 
     // Blanks only: every record, and the box ends up empty.
     TxtQuery(w)->setFocus();
@@ -348,7 +322,7 @@ void FrmCorvaneMainTest::reportsDuringSearchSeePreviousMode()
         QCOMPARE(m, QStringLiteral("mod1"));
     QCOMPARE(w->state().SearchMode, QStringLiteral("mod3"));
     // The last record view ran with the new mode: the operator is not a keyword.
-    QCOMPARE(fileBytes(w->state().ViewFile), big5(QString(Doc1).replace("頭痛", red("頭痛"))));
+    QCOMPARE(readBytes(w->state().ViewFile), big5(QString(Doc1).replace("頭痛", red("頭痛"))));
 
     // Catalogue mode: page down is handled inside the search, page up after it.
     modesAtReports.clear();
@@ -385,7 +359,7 @@ void FrmCorvaneMainTest::noResultKeepsTheList()
     FrmCorvaneMain* w = openWindow(sampleRecords());
     QVERIFY(w);
     QTest::keyClick(Grd1(w), Qt::Key_Down);
-    const QByteArray viewBefore = fileBytes(w->state().ViewFile);
+    const QByteArray viewBefore = readBytes(w->state().ViewFile);
     const auto rowsBefore = Grd1(w)->boundRows();
 
     QSignalSpy moves(Grd1(w), &ui::ResultGrid::RowColChange);
@@ -399,7 +373,7 @@ void FrmCorvaneMainTest::noResultKeepsTheList()
     QCOMPARE(Grd1(w)->boundRows(), rowsBefore);
     QCOMPARE(Grd1(w)->row(), 2);
     QCOMPARE(moves.count(), 0);
-    QCOMPARE(fileBytes(w->state().ViewFile), viewBefore);
+    QCOMPARE(readBytes(w->state().ViewFile), viewBefore);
 }
 
 void FrmCorvaneMainTest::storeFailureChangesNothing()
@@ -435,7 +409,7 @@ void FrmCorvaneMainTest::operatorModeKeywords()
     TxtQuery(w)->setEditText(QStringLiteral("太陽"));
     Grd1(w)->setRow(3);
     Grd1(w)->setRow(1);
-    QCOMPARE(fileBytes(w->state().ViewFile), big5(QString(Doc1).replace("陽", red("陽"))));
+    QCOMPARE(readBytes(w->state().ViewFile), big5(QString(Doc1).replace("陽", red("陽"))));
     // Branch B leaves the start screen alone; branch A on the header row shows it.
     const int hidesDuring = m_host->hides;
     QVERIFY(hidesDuring >= hidesBefore);
@@ -446,7 +420,7 @@ void FrmCorvaneMainTest::operatorModeKeywords()
     Grd1(w)->setRow(0);
     QCOMPARE(m_host->shows, 1);
     QCOMPARE(ct(w)->text(), QStringLiteral("第0筆"));
-    QCOMPARE(fileBytes(w->state().ViewFile), QByteArray());  // "位置" names no document
+    QCOMPARE(readBytes(w->state().ViewFile), QByteArray());  // "位置" names no document
 }
 
 void FrmCorvaneMainTest::keyTable_data()

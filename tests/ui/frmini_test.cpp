@@ -1,6 +1,8 @@
 // The start screen: its load step (placement, ConnString, optional pictures through the
 // existence test), its picture buttons and the demo button's browser launch.
 
+#include <support/messageboxanswerer.h>
+
 #include <search/connstring.h>
 #include <search/programfolder.h>
 #include <ui/artwork.h>
@@ -277,15 +279,10 @@ private slots:
         frm.load();
         frm.show();
         QVERIFY(QTest::qWaitForWindowExposed(&frm));
-        QString shown;
-        QTimer::singleShot(0, this, [&shown] {
-            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-                shown = box->text();
-                box->close();
-            }
-        });
+        testing::MessageBoxAnswerer answer;
         QTest::mouseClick(button(&frm, "cmdSet"), Qt::LeftButton);
         QCOMPARE(m_launched.size(), 1);
+        const QString shown = answer.texts().join(QLatin1Char('\n'));
         QVERIFY2(shown.contains(m_folder + QStringLiteral("/demo/index.htm")), qPrintable(shown));
     }
 

@@ -1,4 +1,4 @@
-#include "../storefixture.h"
+#include <support/storefixture.h>
 
 #include <search/connstring.h>
 #include <search/storefile.h>

@@ -2,7 +2,8 @@
 // the books and the scope, the hit steps of the record view, export and citation. The
 // window is driven as a reader drives it; its parts are found by object name.
 
-#include "../storefixture.h"
+#include <support/messageboxanswerer.h>
+#include <support/storefixture.h>
 
 #include <search/connstring.h>
 #include <ui/fonts.h>
@@ -33,27 +34,10 @@
 #include <memory>
 
 using namespace orlemis;
+using orlemis::testing::MessageBoxAnswerer;
 using orlemis::testing::StoreRecord;
 
 namespace {
-
-// Answers every message box the window shows, and remembers what it said.
-struct MessageCatcher {
-    QStringList seen;
-    QTimer timer;
-    MessageCatcher()
-    {
-        timer.setInterval(10);
-        QObject::connect(&timer, &QTimer::timeout, [this] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (!box)
-                return;
-            seen << box->text();
-            box->button(QMessageBox::Ok) ? box->button(QMessageBox::Ok)->click() : box->reject();
-        });
-        timer.start();
-    }
-};
 
 QString doc(const QString& body) { return QStringLiteral("<html><body><p>") + body + QStringLiteral("</p></body></html>"); }
 
@@ -103,13 +87,13 @@ private:
 
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<ui::FrmCorvaneMain> m_window;
-    std::unique_ptr<MessageCatcher> m_messages;
+    std::unique_ptr<MessageBoxAnswerer> m_messages;
 };
 
 void ResultReadingTest::init()
 {
     m_dir = std::make_unique<QTemporaryDir>();
-    m_messages = std::make_unique<MessageCatcher>();
+    m_messages = std::make_unique<MessageBoxAnswerer>();
 }
 
 void ResultReadingTest::cleanup()
@@ -253,7 +237,7 @@ void ResultReadingTest::booksAndScope()
     // A search with nothing inside the scope says so and leaves the list as it was.
     search(QStringLiteral("渴"));
     QTRY_COMPARE(m_messages->seen.size(), 1);
-    QVERIFY(m_messages->seen[0].contains(QStringLiteral("限定書目")));
+    QVERIFY(m_messages->seen[0].text.contains(QStringLiteral("限定書目")));
     QCOMPARE(titles(), (QStringList{"傷寒論 卷一", "傷寒論 卷二"}));
     // Off: the whole store again.
     scope->setChecked(false);

@@ -2,7 +2,7 @@
 // the record view follow them, the reading line tells what ran and offers the variants the
 // store holds, and a history entry brings back the switches it was searched with.
 
-#include "../storefixture.h"
+#include <support/storefixture.h>
 
 #include <search/connstring.h>
 #include <ui/frmcorvanemain.h>

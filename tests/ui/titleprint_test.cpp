@@ -1,4 +1,5 @@
-#include "../storefixture.h"
+#include <support/messageboxanswerer.h>
+#include <support/storefixture.h>
 
 #include <search/connstring.h>
 #include <ui/frmcorvanemain.h>
@@ -40,29 +41,6 @@ struct FakePrintSystem : PrintSystem {
     {
         log->printed << printerName + QStringLiteral(": ") + title;
         return answer;
-    }
-};
-
-// Answers every message box, remembering its text and whether it shows the text as it is.
-struct MessageCatcher {
-    struct Seen {
-        QString text;
-        QMessageBox::Icon icon;
-        Qt::TextFormat format;
-    };
-    QList<Seen> seen;
-    QTimer timer;
-    MessageCatcher()
-    {
-        timer.setInterval(10);
-        QObject::connect(&timer, &QTimer::timeout, [this] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (!box)
-                return;
-            seen.append({box->text(), box->icon(), box->textFormat()});
-            box->button(QMessageBox::Ok)->click();
-        });
-        timer.start();
     }
 };
 
@@ -162,7 +140,7 @@ void TitlePrintTest::f7PrintsTheCurrentTitleOrSaysWhyNot()
                                              {"金匱要略", "b.htm", "發熱", "2020-01-01 00:00:00", "<p>發熱</p>"}}));
     ui::program::folder() = dir.path();
     ui::program::connString() = search::buildConnString(dir.path());
-    MessageCatcher messages;
+    orlemis::testing::MessageBoxAnswerer messages;
 
     auto fake = std::make_unique<FakePrintSystem>();
     // A printer name is the user's own text: the message shows it as written.

@@ -1,3 +1,5 @@
+#include <support/filebytes.h>
+
 #include <htmltext.h>
 #include <makestore.h>
 #include <poetryrecords.h>
@@ -14,6 +16,7 @@
 
 using namespace orlemis::makestore;
 namespace codepage = orlemis::search::codepage;
+using orlemis::testing::writeBytes;
 
 namespace {
 
@@ -42,20 +45,12 @@ QList<Row> readRows(const QString& database)
     return rows;
 }
 
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
-
 void writeJson(const QString& path, const char* json)
 {
     QJsonParseError error;
     QJsonDocument::fromJson(json, &error);
     QCOMPARE(error.error, QJsonParseError::NoError);
-    writeFile(path, json);
+    QVERIFY(writeBytes(path, json));
 }
 
 QString rowsText(const QList<Row>& rows)
@@ -305,17 +300,17 @@ void MakeStoreTest::makesDocumentsStore()
 {
     QTemporaryDir tmp;
     const QString docs = tmp.filePath("docs");
-    writeFile(docs + "/a.htm",
+    QVERIFY(writeBytes(docs + "/a.htm",
         "<html><head><title>\xB6\xCB\xB4\x48\xBD\xD7</title></head>"
-        "<body><p>\xB5\x6F\xBC\xF6 &#131072;</p></body></html>"); // 傷寒論 / 發熱
-    writeFile(docs + "/Sub Dir/b.HTML",
-        "<meta charset=utf-8><p>\xE9\xA0\xAD\xE7\x97\x9B &amp; \xE6\x83\xA1\xE5\xAF\x92</p>");
-    writeFile(docs + "/c.htm", "<p>\xA4\xA4\xA4</p>"); // 中 and a lead byte with no trail byte
-    writeFile(docs + "/help.htm", "<p>program page</p>");
-    writeFile(docs + "/demo/index.htm", "<p>demo</p>");
-    writeFile(docs + "/tmp/TmpView.htm", "<p>scratch</p>");
-    writeFile(docs + "/.hidden/x.htm", "<p>hidden</p>");
-    writeFile(docs + "/notes.txt", "not html");
+        "<body><p>\xB5\x6F\xBC\xF6 &#131072;</p></body></html>")); // 傷寒論 / 發熱
+    QVERIFY(writeBytes(docs + "/Sub Dir/b.HTML",
+        "<meta charset=utf-8><p>\xE9\xA0\xAD\xE7\x97\x9B &amp; \xE6\x83\xA1\xE5\xAF\x92</p>"));
+    QVERIFY(writeBytes(docs + "/c.htm", "<p>\xA4\xA4\xA4</p>")); // 中 and a lead byte with no trail byte
+    QVERIFY(writeBytes(docs + "/help.htm", "<p>program page</p>"));
+    QVERIFY(writeBytes(docs + "/demo/index.htm", "<p>demo</p>"));
+    QVERIFY(writeBytes(docs + "/tmp/TmpView.htm", "<p>scratch</p>"));
+    QVERIFY(writeBytes(docs + "/.hidden/x.htm", "<p>hidden</p>"));
+    QVERIFY(writeBytes(docs + "/notes.txt", "not html"));
     {
         QFile f(docs + "/a.htm");
         QVERIFY(f.open(QIODevice::ReadWrite));
@@ -349,8 +344,8 @@ void MakeStoreTest::refusesToReplaceAStore()
 {
     QTemporaryDir tmp;
     const QString docs = tmp.filePath("docs");
-    writeFile(docs + "/a.htm", "<p>\xA4\xA4</p>");
-    writeFile(docs + "/jst.mdb", "precious");
+    QVERIFY(writeBytes(docs + "/a.htm", "<p>\xA4\xA4</p>"));
+    QVERIFY(writeBytes(docs + "/jst.mdb", "precious"));
     const auto refused = makeDocumentsStore({ docs, {}, false });
     QVERIFY(!refused.ok());
     QVERIFY(refused.error().contains("--replace"));
