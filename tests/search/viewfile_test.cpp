@@ -200,10 +200,10 @@ void ViewFileTest::hostileDocuments()
     QTemporaryDir top;
     const QString store = top.filePath("store");
     const QString books = store + "/books";
-    writeBytes(books + "/a.htm", "abc");
-    writeBytes(top.filePath("outside/secret.htm"), "SECRET b");
+    QVERIFY(writeBytes(books + "/a.htm", "abc"));
+    QVERIFY(writeBytes(top.filePath("outside/secret.htm"), "SECRET b"));
     const QString view = store + "/tmp/TmpVELORA.htm";
-    writeBytes(view, "another record");
+    QVERIFY(writeBytes(view, "another record"));
 
     if (plant == "leak.htm->outside")
         QVERIFY(QFile::link(top.filePath("outside/secret.htm"), books + "/leak.htm"));
@@ -255,8 +255,8 @@ void ViewFileTest::hostileScratchFolders()
     QTemporaryDir top;
     const QString store = top.filePath("store");
     const QString outside = top.filePath("outside");
-    writeBytes(store + "/a.htm", "abc");
-    writeBytes(outside + "/victim.txt", "victim");
+    QVERIFY(writeBytes(store + "/a.htm", "abc"));
+    QVERIFY(writeBytes(outside + "/victim.txt", "victim"));
     const QString tmp = store + "/tmp";
     const QString view = tmp + "/TmpVELORA.htm";
     if (plant == "tmp->outside") {
@@ -270,7 +270,7 @@ void ViewFileTest::hostileScratchFolders()
         QVERIFY(QDir().mkpath(tmp));
         QVERIFY(QFile::link(outside + plant.mid(plant.indexOf('/')), view));
     } else if (plant == "part") {
-        writeBytes(tmp + "/.TmpVELORA.htm.1.x.part", "partial");
+        QVERIFY(writeBytes(tmp + "/.TmpVELORA.htm.1.x.part", "partial"));
     }
     const QStringList outsideBefore = QDir(outside).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
 

@@ -866,7 +866,7 @@ void FrmCorvaneMainTest::twoWindowsShowTheirOwnRecord()
     b.queryKeyPress(ui::CharReturn);
     Grd1(&b)->setRow(2);
     QCOMPARE(Grd1(&b)->row(), 2);
-    QCOMPARE(fileBytes(a->state().ViewFile), big5(QString(Doc2).replace("頭痛", red("頭痛"))));
+    QCOMPARE(readBytes(a->state().ViewFile), big5(QString(Doc2).replace("頭痛", red("頭痛"))));
 
     QTRY_VERIFY_WITH_TIMEOUT(!loadedA.isEmpty() && loadedA.last().at(0).toBool(), 20000);
     QTRY_VERIFY_WITH_TIMEOUT(pageHtml(LblDesc(&b)->page()).contains(QStringLiteral("金匱主之")), 20000);
