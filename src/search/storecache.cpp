@@ -21,41 +21,24 @@
 
 namespace orlemis::search {
 
-// ContentIndex's parts, for writing them out and putting them back.
-class StoreCacheAccess {
-public:
-    static std::span<const std::uint64_t> keys(const ContentIndex& i) { return i.m_keys; }
-    static std::span<const std::uint64_t> offsets(const ContentIndex& i) { return i.m_offsets; }
-    static std::span<const std::uint32_t> postings(const ContentIndex& i) { return i.m_postings; }
-    static std::span<const std::uint32_t> blockRecord(const ContentIndex& i) { return i.m_blockRecord; }
-    static std::span<const std::uint32_t> recordBytes(const ContentIndex& i) { return i.m_recordBytes; }
-
-    static std::shared_ptr<const ContentIndex> over(std::shared_ptr<const void> keepAlive,
-                                                    std::span<const std::uint64_t> keys,
-                                                    std::span<const std::uint64_t> offsets,
-                                                    std::span<const std::uint32_t> postings,
-                                                    std::span<const std::uint32_t> blockRecord,
-                                                    std::span<const std::uint32_t> recordBytes, std::uint64_t contentBytes)
-    {
-        std::shared_ptr<ContentIndex> index(new ContentIndex);
-        index->m_keepAlive = std::move(keepAlive);
-        index->m_keys = keys;
-        index->m_offsets = offsets;
-        index->m_postings = postings;
-        index->m_blockRecord = blockRecord;
-        index->m_recordBytes = recordBytes;
-        index->m_contentBytes = contentBytes;
-        return index;
-    }
-};
-
 namespace {
 
 constexpr char Magic[8] = {'O', 'R', 'L', 'M', 'C', 'A', 'C', 'H'};
-constexpr std::uint32_t Version = 1;
+constexpr std::uint32_t Version = 2;
 
 // The sections, in file order.
-enum Section { Records, Content, Meta, Order, Keys, Offsets, Postings, BlockRecord, RecordBytes, SectionCount };
+enum Section {
+    Records,
+    Content,
+    Meta,
+    Order,
+    BucketKeys,
+    BucketOffsets,
+    Lists,
+    BlockRecord,
+    RecordBytes,
+    SectionCount
+};
 
 struct FileKey {
     std::uint64_t size, inode, device;
@@ -70,7 +53,7 @@ struct Header {
     std::uint64_t pathHash;
     FileKey store;
     FileKey wal;  // all zero when there is no -wal file
-    std::uint64_t recordCount, contentBytes, keyCount, postingCount, blockCount;
+    std::uint64_t recordCount, contentBytes, keyCount, listBytes, blockCount;
     std::uint64_t sections[SectionCount][2];  // offset, bytes
     std::uint64_t bodyChecksum;
     std::uint64_t headerChecksum;  // over every byte before it
@@ -163,10 +146,6 @@ bool bodyIsSound(const unsigned char* base, const Header& h)
     const std::string_view meta(reinterpret_cast<const char*>(base + h.sections[Meta][0]),
                                 std::size_t(h.sections[Meta][1]));
     const auto order = sectionSpan<std::uint32_t>(base, h, Order);
-    const auto keys = sectionSpan<std::uint64_t>(base, h, Keys);
-    const auto offsets = sectionSpan<std::uint64_t>(base, h, Offsets);
-    const auto postings = sectionSpan<std::uint32_t>(base, h, Postings);
-    const auto blockRecord = sectionSpan<std::uint32_t>(base, h, BlockRecord);
     const auto recordBytes = sectionSpan<std::uint32_t>(base, h, RecordBytes);
 
     // Records: every span within its buffer; contents one after another, each with its NUL.
@@ -221,25 +200,6 @@ bool bodyIsSound(const unsigned char* base, const Header& h)
         }
     }
 
-    // The index: keys ascending, lists within the postings and ascending, blocks in records.
-    for (std::size_t k = 1; k < keys.size(); ++k) {
-        if (keys[k - 1] >= keys[k])
-            return false;
-    }
-    if (offsets.empty() || offsets.front() != 0 || offsets.back() != postings.size())
-        return false;
-    for (std::size_t k = 0; k < keys.size(); ++k) {
-        if (offsets[k] > offsets[k + 1])
-            return false;
-        for (std::uint64_t i = offsets[k]; i < offsets[k + 1]; ++i) {
-            if (postings[i] >= blockRecord.size() || (i > offsets[k] && postings[i - 1] >= postings[i]))
-                return false;
-        }
-    }
-    for (std::size_t b = 0; b < blockRecord.size(); ++b) {
-        if (blockRecord[b] >= n || (b > 0 && blockRecord[b - 1] > blockRecord[b]))
-            return false;
-    }
     return true;
 }
 
@@ -290,11 +250,12 @@ std::optional<CachedStore> openStoreCache(const QString& databasePath)
     // Sizes of each section as the counts give them, and each within the file, in order.
     const std::uint64_t n = h.recordCount;
     if (n >= std::numeric_limits<std::uint32_t>::max() || h.blockCount >= std::numeric_limits<std::uint32_t>::max()
-        || h.keyCount > size || h.postingCount > size)
+        || h.keyCount > size || h.listBytes > size)
         return std::nullopt;
+    const std::uint64_t buckets = (h.keyCount + ContentIndex::BucketKeys - 1) / ContentIndex::BucketKeys;
     const std::uint64_t expected[SectionCount] = {n * sizeof(Catalogue::Record), h.sections[Content][1],
-                                                  h.sections[Meta][1], n * 4, h.keyCount * 8, (h.keyCount + 1) * 8,
-                                                  h.postingCount * 4, h.blockCount * 4, n * 4};
+                                                  h.sections[Meta][1], n * 4, buckets * 8, (buckets + 1) * 8,
+                                                  h.listBytes, h.blockCount * 4, n * 4};
     std::uint64_t at = sizeof(Header);
     for (int s = 0; s < SectionCount; ++s) {
         const std::uint64_t off = h.sections[s][0];
@@ -328,11 +289,17 @@ std::optional<CachedStore> openStoreCache(const QString& databasePath)
             std::string_view(reinterpret_cast<const char*>(base + h.sections[Content][0]), h.sections[Content][1]),
             std::string_view(reinterpret_cast<const char*>(base + h.sections[Meta][0]), h.sections[Meta][1]),
             records.data(), std::size_t(n), std::size_t(h.contentBytes), std::vector<std::uint32_t>(order.begin(), order.end()));
-        out.index = StoreCacheAccess::over(mapping, sectionSpan<std::uint64_t>(base, h, Keys),
-                                           sectionSpan<std::uint64_t>(base, h, Offsets),
-                                           sectionSpan<std::uint32_t>(base, h, Postings),
-                                           sectionSpan<std::uint32_t>(base, h, BlockRecord),
-                                           sectionSpan<std::uint32_t>(base, h, RecordBytes), h.contentBytes);
+        ContentIndex::Parts parts;
+        parts.bucketKeys = sectionSpan<std::uint64_t>(base, h, BucketKeys);
+        parts.bucketOffsets = sectionSpan<std::uint64_t>(base, h, BucketOffsets);
+        parts.lists = sectionSpan<unsigned char>(base, h, Lists);
+        parts.blockRecord = sectionSpan<std::uint32_t>(base, h, BlockRecord);
+        parts.recordBytes = sectionSpan<std::uint32_t>(base, h, RecordBytes);
+        parts.keyCount = h.keyCount;
+        parts.contentBytes = h.contentBytes;
+        out.index = ContentIndex::overParts(mapping, parts, n);
+        if (!out.index)
+            return std::nullopt;
     } catch (const std::bad_alloc&) {
         return std::nullopt;
     }
@@ -348,6 +315,7 @@ Result<QString> writeStoreCache(const QString& databasePath, const Catalogue& ca
     QDir().mkpath(QFileInfo(path).path());
 
     const std::vector<std::uint32_t>& order = catalogue.newestFirst();
+    const ContentIndex::Parts ip = index.parts();
     struct Part {
         const void* data;
         std::uint64_t bytes;
@@ -357,11 +325,11 @@ Result<QString> writeStoreCache(const QString& databasePath, const Catalogue& ca
         {catalogue.contentBuffer().data(), catalogue.contentBuffer().size()},
         {catalogue.metaBuffer().data(), catalogue.metaBuffer().size()},
         {order.data(), order.size() * 4},
-        {StoreCacheAccess::keys(index).data(), StoreCacheAccess::keys(index).size() * 8},
-        {StoreCacheAccess::offsets(index).data(), StoreCacheAccess::offsets(index).size() * 8},
-        {StoreCacheAccess::postings(index).data(), StoreCacheAccess::postings(index).size() * 4},
-        {StoreCacheAccess::blockRecord(index).data(), StoreCacheAccess::blockRecord(index).size() * 4},
-        {StoreCacheAccess::recordBytes(index).data(), StoreCacheAccess::recordBytes(index).size() * 4},
+        {ip.bucketKeys.data(), ip.bucketKeys.size_bytes()},
+        {ip.bucketOffsets.data(), ip.bucketOffsets.size_bytes()},
+        {ip.lists.data(), ip.lists.size_bytes()},
+        {ip.blockRecord.data(), ip.blockRecord.size_bytes()},
+        {ip.recordBytes.data(), ip.recordBytes.size_bytes()},
     };
 
     Header h;
@@ -375,9 +343,9 @@ Result<QString> writeStoreCache(const QString& databasePath, const Catalogue& ca
     h.wal = keys->second;
     h.recordCount = catalogue.size();
     h.contentBytes = catalogue.contentBytes();
-    h.keyCount = StoreCacheAccess::keys(index).size();
-    h.postingCount = StoreCacheAccess::postings(index).size();
-    h.blockCount = StoreCacheAccess::blockRecord(index).size();
+    h.keyCount = ip.keyCount;
+    h.listBytes = ip.lists.size();
+    h.blockCount = ip.blockRecord.size();
     std::uint64_t at = sizeof(Header);
     for (int s = 0; s < SectionCount; ++s) {
         at = (at + 7) / 8 * 8;

@@ -17,6 +17,9 @@ private slots:
     void sameRecordsAsTheScan();
     void lookupKinds_data();
     void lookupKinds();
+    void unsoundPartsAreRefused_data();
+    void unsoundPartsAreRefused();
+    void damagedListsStayInBounds();
 
 private:
     Catalogue m_catalogue;
@@ -107,6 +110,76 @@ void ContentIndexTest::lookupKinds()
     const std::string p = pattern.toStdString();
     const LikeScanner scanner(p);
     QCOMPARE(int(m_indexes.back()->lookup(p, scanner).kind), kind);
+}
+
+// Parts as a damaged cache file could hold them: each change breaks one rule the lookups
+// rely on, and the index over them is refused.
+void ContentIndexTest::unsoundPartsAreRefused_data()
+{
+    QTest::addColumn<int>("damage");
+    QTest::newRow("one key more than the buckets hold") << 0;
+    QTest::newRow("bucket keys out of order") << 1;
+    QTest::newRow("a bucket starts past the lists") << 2;
+    QTest::newRow("the lists end early") << 3;
+    QTest::newRow("a block of a missing record") << 4;
+    QTest::newRow("blocks out of record order") << 5;
+    QTest::newRow("record sizes against the content") << 6;
+    QTest::newRow("fewer record sizes than records") << 7;
+}
+
+void ContentIndexTest::unsoundPartsAreRefused()
+{
+    QFETCH(int, damage);
+    const ContentIndex& index = *m_indexes.front();
+    const ContentIndex::Parts sound = index.parts();
+    QVERIFY(sound.bucketKeys.size() > 2);
+    QVERIFY(ContentIndex::overParts(nullptr, sound, m_catalogue.size()));
+
+    std::vector<std::uint64_t> bucketKeys(sound.bucketKeys.begin(), sound.bucketKeys.end());
+    std::vector<std::uint64_t> bucketOffsets(sound.bucketOffsets.begin(), sound.bucketOffsets.end());
+    std::vector<std::uint32_t> blockRecord(sound.blockRecord.begin(), sound.blockRecord.end());
+    std::vector<std::uint32_t> recordBytes(sound.recordBytes.begin(), sound.recordBytes.end());
+    ContentIndex::Parts parts = sound;
+    switch (damage) {
+    case 0: parts.keyCount = bucketKeys.size() * ContentIndex::BucketKeys + 1; break;
+    case 1: std::swap(bucketKeys[1], bucketKeys[2]); break;
+    case 2: bucketOffsets[1] = sound.lists.size() + 1; break;
+    case 3: parts.lists = sound.lists.first(sound.lists.size() - 1); break;
+    case 4: blockRecord.back() = std::uint32_t(m_catalogue.size()); break;
+    case 5: std::swap(blockRecord.front(), blockRecord.back()); break;
+    case 6: recordBytes[0] += 1; break;
+    case 7: recordBytes.pop_back(); break;
+    }
+    parts.bucketKeys = bucketKeys;
+    parts.bucketOffsets = bucketOffsets;
+    parts.blockRecord = blockRecord;
+    parts.recordBytes = recordBytes;
+    QVERIFY(!ContentIndex::overParts(nullptr, parts, m_catalogue.size()));
+}
+
+// The lists are checked as they are read: any byte of them changed, a lookup still stays
+// inside the lists and names only blocks that exist (the sanitizer build watches the reads).
+void ContentIndexTest::damagedListsStayInBounds()
+{
+    const ContentIndex::Parts sound = m_indexes[1]->parts();
+    const std::vector<std::string> patterns = {"%發%", "%人參%", "%人[參蔘]%", "%發熱頭痛%", "%fever%", "%之乎%"};
+    std::vector<LikeScanner> scanners;
+    for (const std::string& p : patterns)
+        scanners.emplace_back(p);
+    for (std::size_t at = 0; at < sound.lists.size(); ++at) {
+        for (unsigned char value : {0x00, 0x7F, 0x80, 0xFF}) {
+            std::vector<unsigned char> lists(sound.lists.begin(), sound.lists.end());
+            lists[at] = value;
+            ContentIndex::Parts parts = sound;
+            parts.lists = lists;
+            const auto index = ContentIndex::overParts(nullptr, parts, m_catalogue.size());
+            QVERIFY(index);
+            for (std::size_t i = 0; i < patterns.size(); ++i) {
+                for (std::uint32_t r : index->lookup(patterns[i], scanners[i]).records)
+                    QVERIFY(r < m_catalogue.size());
+            }
+        }
+    }
 }
 
 QTEST_GUILESS_MAIN(ContentIndexTest)
