@@ -253,6 +253,10 @@ int main(int argc, char** argv)
         if (!written)
             fail(written.error());
         const double content = double(std::max<std::size_t>(1, cat->contentBytes()));
+        out(QStringLiteral("index: %1 blocks, %2 keys (characters and pairs), lists %3 MB")
+                .arg(index->blockCount())
+                .arg(index->keyCount())
+                .arg(fmt(index->parts().lists.size() / 1e6, 1)));
         out(QStringLiteral("index build: %1 ms (%2 x first open), peak memory +%3 MB (%4 x content); index %5 MB "
                            "(%6 x content); cache file written in %7 ms: %8 MB (%9 x content)")
                 .arg(fmt(buildMs, 1))

@@ -60,6 +60,9 @@ public:
         }
     }
 
+    // Asks for the slot where `key` would be looked for first, ahead of find().
+    void prefetch(std::uint64_t key) const { __builtin_prefetch(&m_slots[hash(key) & (m_slots.size() - 1)]); }
+
     std::vector<Slot>& slots() { return m_slots; }
     std::size_t size() const { return m_used; }
 
@@ -171,6 +174,41 @@ bool forEachKey(const Catalogue& catalogue, std::size_t blockBytes, const std::a
     return true;
 }
 
+// Hands the keys to `visit` in batches, asking for each one's slot some keys ahead: the
+// table is far larger than the processor's caches, and the lookups would otherwise wait
+// for memory one after another.
+template <typename Visit>
+class Prefetching {
+public:
+    Prefetching(const KeyTable& table, Visit& visit) : m_table(table), m_visit(visit) {}
+    ~Prefetching() { flush(); }
+    void operator()(std::uint32_t block, std::uint64_t key)
+    {
+        m_batch[m_size++] = {block, key};
+        if (m_size == Batch)
+            flush();
+    }
+    void flush()
+    {
+        constexpr std::size_t Ahead = 12;
+        for (std::size_t i = 0; i < std::min(Ahead, m_size); ++i)
+            m_table.prefetch(m_batch[i].second);
+        for (std::size_t i = 0; i < m_size; ++i) {
+            if (i + Ahead < m_size)
+                m_table.prefetch(m_batch[i + Ahead].second);
+            m_visit(m_batch[i].first, m_batch[i].second);
+        }
+        m_size = 0;
+    }
+
+private:
+    static constexpr std::size_t Batch = 512;
+    const KeyTable& m_table;
+    Visit& m_visit;
+    std::pair<std::uint32_t, std::uint64_t> m_batch[Batch];
+    std::size_t m_size = 0;
+};
+
 std::vector<std::uint32_t> unite(const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b)
 {
     std::vector<std::uint32_t> out;
@@ -243,16 +281,18 @@ std::shared_ptr<const ContentIndex> ContentIndex::build(const Catalogue& catalog
     // First pass: the bytes of each key's list. The table holds only the keys; the lists
     // are written straight into their final place by the second pass.
     KeyTable table;
-    const bool counted = forEachKey(
-        catalogue, blockBytes, cancel,
-        [&](std::uint32_t block, std::uint64_t key) {
-            KeyTable::Slot& s = table.find(key);
-            if (s.lastBlock != block) {
-                s.value += std::uint32_t(varintBytes(s.lastBlock == KeyTable::NoBlock ? block : block - s.lastBlock - 1));
-                s.lastBlock = block;
-            }
-        },
-        &index->m_ownBlockRecord);
+    auto count = [&](std::uint32_t block, std::uint64_t key) {
+        KeyTable::Slot& s = table.find(key);
+        if (s.lastBlock != block) {
+            s.value += std::uint32_t(varintBytes(s.lastBlock == KeyTable::NoBlock ? block : block - s.lastBlock - 1));
+            s.lastBlock = block;
+        }
+    };
+    bool counted = false;
+    {
+        Prefetching<decltype(count)> batched(table, count);
+        counted = forEachKey(catalogue, blockBytes, cancel, batched, &index->m_ownBlockRecord);
+    }
     if (!counted)
         return nullptr;
 
@@ -273,7 +313,10 @@ std::shared_ptr<const ContentIndex> ContentIndex::build(const Catalogue& catalog
         total += varintBytes(gap) + varintBytes(s.value) + s.value;
     }
     index->m_ownLists.resize(total);
-    std::vector<std::uint64_t> cursors(keys.size());
+    // Each key's cursor: in its slot while the lists fit in 32 bits (they always do for a
+    // store of up to 2 GB of content), else beside the table.
+    const bool wide = total > std::numeric_limits<std::uint32_t>::max();
+    std::vector<std::uint64_t> cursors(wide ? keys.size() : 0);
     unsigned char* out = index->m_ownLists.data();
     for (std::size_t k = 0; k < keys.size(); ++k) {
         KeyTable::Slot& s = table.find(keys[k]);
@@ -283,9 +326,14 @@ std::shared_ptr<const ContentIndex> ContentIndex::build(const Catalogue& catalog
         }
         out = putVarint(out, k % BucketKeys == 0 ? 0 : keys[k] - keys[k - 1] - 1);
         out = putVarint(out, s.value);
-        cursors[k] = std::uint64_t(out - index->m_ownLists.data());
+        const std::uint64_t at = std::uint64_t(out - index->m_ownLists.data());
         out += s.value;
-        s.value = std::uint32_t(k);
+        if (wide) {
+            cursors[k] = at;
+            s.value = std::uint32_t(k);
+        } else {
+            s.value = std::uint32_t(at);
+        }
         s.lastBlock = KeyTable::NoBlock;
     }
     index->m_ownBucketOffsets.push_back(total);
@@ -293,18 +341,24 @@ std::shared_ptr<const ContentIndex> ContentIndex::build(const Catalogue& catalog
 
     // Second pass: the lists themselves, in block order.
     unsigned char* lists = index->m_ownLists.data();
-    const bool filled = forEachKey(
-        catalogue, blockBytes, cancel,
-        [&](std::uint32_t block, std::uint64_t key) {
-            KeyTable::Slot& s = table.find(key);
-            if (s.lastBlock != block) {
+    auto fill = [&](std::uint32_t block, std::uint64_t key) {
+        KeyTable::Slot& s = table.find(key);
+        if (s.lastBlock != block) {
+            const std::uint64_t v = s.lastBlock == KeyTable::NoBlock ? block : block - s.lastBlock - 1;
+            if (wide) {
                 std::uint64_t& at = cursors[s.value];
-                const std::uint64_t v = s.lastBlock == KeyTable::NoBlock ? block : block - s.lastBlock - 1;
                 at = std::uint64_t(putVarint(lists + at, v) - lists);
-                s.lastBlock = block;
+            } else {
+                s.value = std::uint32_t(putVarint(lists + s.value, v) - lists);
             }
-        },
-        nullptr);
+            s.lastBlock = block;
+        }
+    };
+    bool filled = false;
+    {
+        Prefetching<decltype(fill)> batched(table, fill);
+        filled = forEachKey(catalogue, blockBytes, cancel, batched, nullptr);
+    }
     if (!filled)
         return nullptr;
     index->useOwnParts();
