@@ -542,13 +542,30 @@ ContentIndex::Lookup ContentIndex::lookup(std::string_view patternText, const Li
         }
     }
     if (out.kind == Lookup::Kind::Scan) {
-        if (const auto& run = pattern.requiredRun()) {
-            std::vector<char32_t> chars;
-            std::size_t pos = 0;
-            while (pos < run->bytes.size())
-                chars.push_back(jetFold(nextCodePoint(run->bytes, pos)));
-            out = lookupRun(chars);
+        // Every match holds each run of literal characters of the pattern (%桂%枝%芍%藥%
+        // holds 桂, 枝, 芍 and 藥): the candidates are the records that hold all the runs
+        // the index can narrow down.
+        std::vector<std::vector<char32_t>> runs(1);
+        for (const LikeToken& t : parseLikePattern(patternText)) {
+            if (t.kind == LikeToken::Kind::Char)
+                runs.back().push_back(t.ch);
+            else if (!runs.back().empty())
+                runs.emplace_back();
         }
+        bool narrowed = false;
+        for (const std::vector<char32_t>& run : runs) {
+            if (run.empty())
+                continue;
+            Lookup part = lookupRun(run);
+            if (part.kind != Lookup::Kind::Candidates)
+                continue;
+            out.records = narrowed ? intersect(out.records, part.records) : std::move(part.records);
+            narrowed = true;
+            if (out.records.empty())
+                break;
+        }
+        if (narrowed)
+            out.kind = Lookup::Kind::Candidates;
     }
     if (out.kind == Lookup::Kind::Candidates) {
         std::uint64_t bytes = 0;

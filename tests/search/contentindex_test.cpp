@@ -60,7 +60,8 @@ void ContentIndexTest::sameRecordsAsTheScan_data()
         "%fever%", "%FEVER%", "%Fe_er%", "%àéî%", "%ÀÉÎ%", "%straSSe%", "%ſ%", "%s%", "%it's%", "%it''s%",
         "%[!a]t%", "%[x]%", "%[[]x]%", "%[]%", "%5[%]%", "%[_]%", "%%", "%_%", "發熱", "%發熱", "發%",
         "%𠀀𠀁%", "%\xe4\xba\xba%", "%人%", "%參人%", "%人參%", "%之乎%", "%也之%", "%[a-f]ever%",
-        "%[人參][參湯]%", "%熱頭痛，惡寒。人參三錢x%",
+        "%[人參][參湯]%", "%熱頭痛，惡寒。人參三錢x%", "%發%熱%", "%發%熱%頭%痛%", "%人%參%湯%", "%湯%人%",
+        "%s%t%r%", "%人_參%", "%之乎%人參%", "%發熱%[!x]%惡寒%", "%桂%黃%湯%",
     };
     for (const QString& p : single)
         QTest::newRow(p.toUtf8().constData()) << QStringList{p};
@@ -98,6 +99,8 @@ void ContentIndexTest::lookupKinds_data()
     QTest::newRow("a character and a class") << "%人[參蔘]%" << int(Kind::Exact);
     QTest::newRow("Latin letters") << "%fe%" << int(Kind::Exact);
     QTest::newRow("three characters") << "%發熱頭%" << int(Kind::Candidates);
+    QTest::newRow("characters spread by %") << "%發%熱%頭%" << int(Kind::Candidates);
+    QTest::newRow("runs around a wildcard") << "%發熱_頭痛%" << int(Kind::Candidates);
     QTest::newRow("empty") << "%%" << int(Kind::Everything);
     QTest::newRow("no literal") << "%_%" << int(Kind::Scan);
     QTest::newRow("negated class") << "%[!a]%" << int(Kind::Scan);
