@@ -1,5 +1,6 @@
 #include "contentindex.h"
 
+#include "keywordmatch.h"
 #include "likefold.h"
 #include "likepattern.h"
 #include "utf8.h"
@@ -23,6 +24,9 @@ constexpr std::size_t MaxClassSize = 8;
 // is a << 21 | b. Invalid bytes decode to 0xDC00 + byte, below 2^21 as well.
 std::uint64_t charKey(char32_t c) { return (std::uint64_t(c) << 21) | 0x1FFFFF; }
 std::uint64_t pairKey(char32_t a, char32_t b) { return (std::uint64_t(a) << 21) | std::uint64_t(b); }
+// A bridging pair: a and b with only characters that the punctuation-blind search skips
+// between them ("桂枝，芍藥" bridges 枝 and 芍). A key space of its own, above the others.
+std::uint64_t bridgeKey(char32_t a, char32_t b) { return (std::uint64_t(1) << 62) | pairKey(a, b); }
 
 // An open-addressing table from key to the last block that listed the key (so a key counts
 // once a block) and one more word: while counting, the bytes of the key's list; while
@@ -63,7 +67,7 @@ public:
     // Asks for the slot where `key` would be looked for first, ahead of find().
     void prefetch(std::uint64_t key) const { __builtin_prefetch(&m_slots[hash(key) & (m_slots.size() - 1)]); }
 
-    std::vector<Slot>& slots() { return m_slots; }
+    std::vector<Slot>& allSlots() { return m_slots; }
     std::size_t size() const { return m_used; }
 
 private:
@@ -151,6 +155,12 @@ bool forEachKey(const Catalogue& catalogue, std::size_t blockBytes, const std::a
         char32_t previous = 0;
         bool havePrevious = false;
         std::uint32_t previousBlock = block;
+        // The last character the punctuation-blind search keeps, and whether any were
+        // skipped since.
+        char32_t kept = 0;
+        bool haveKept = false;
+        bool skipped = false;
+        std::uint32_t keptBlock = block;
         if (blockRecord)
             blockRecord->push_back(std::uint32_t(r));
         while (pos < text.size()) {
@@ -160,11 +170,22 @@ bool forEachKey(const Catalogue& catalogue, std::size_t blockBytes, const std::a
                 if (blockRecord)
                     blockRecord->push_back(std::uint32_t(r));
             }
-            const char32_t c = jetFold(nextCodePoint(text, pos));
+            const char32_t raw = nextCodePoint(text, pos);
+            const char32_t c = jetFold(raw);
             visit(block, charKey(c));
             // The pair ending here belongs to the block where it starts.
             if (havePrevious)
                 visit(previousBlock, pairKey(previous, c));
+            if (isSkippedByPunctuationBlindSearch(raw)) {
+                skipped = haveKept;
+            } else {
+                if (skipped)
+                    visit(keptBlock, bridgeKey(kept, c));
+                kept = c;
+                keptBlock = block;
+                haveKept = true;
+                skipped = false;
+            }
             previous = c;
             previousBlock = block;
             havePrevious = true;
@@ -263,6 +284,27 @@ std::optional<std::vector<std::vector<char32_t>>> simpleForm(std::string_view pa
     return positions;
 }
 
+// The characters a class token admits when it is a few characters compared exactly.
+std::optional<std::vector<char32_t>> classMembers(const LikeToken& t)
+{
+    if (t.negated)
+        return std::nullopt;
+    std::vector<char32_t> members;
+    for (const auto& [lo, hi] : t.ranges) {
+        if (hi < lo || hi - lo >= MaxClassSize)
+            return std::nullopt;
+        for (char32_t c = lo; c <= hi; ++c)
+            members.push_back(c);
+        if (members.size() > MaxClassSize)
+            return std::nullopt;
+    }
+    if (members.empty())
+        return std::nullopt;
+    std::sort(members.begin(), members.end());
+    members.erase(std::unique(members.begin(), members.end()), members.end());
+    return members;
+}
+
 }  // namespace
 
 std::shared_ptr<const ContentIndex> ContentIndex::build(const Catalogue& catalogue, std::size_t blockBytes,
@@ -300,7 +342,7 @@ std::shared_ptr<const ContentIndex> ContentIndex::build(const Catalogue& catalog
     // key's cursor where its list goes.
     std::vector<std::uint64_t> keys;
     keys.reserve(table.size());
-    for (const KeyTable::Slot& s : table.slots()) {
+    for (const KeyTable::Slot& s : table.allSlots()) {
         if (s.key != KeyTable::Empty)
             keys.push_back(s.key);
     }
@@ -499,6 +541,56 @@ ContentIndex::Lookup ContentIndex::lookupRun(const std::vector<char32_t>& run) c
     out.records = recordsOf(keys.front());
     for (std::size_t i = 1; i < keys.size() && !out.records.empty(); ++i)
         out.records = intersect(out.records, recordsOf(keys[i]));
+    return out;
+}
+
+std::optional<std::vector<std::uint32_t>> ContentIndex::punctuationBlindCandidates(std::string_view keyword) const
+{
+    // Runs of positions, each a character or a few; anything else (%, _, a negated or
+    // large class) ends a run.
+    std::string pattern = "%";
+    pattern.append(keyword);
+    pattern.push_back('%');
+    std::vector<std::vector<std::vector<char32_t>>> runs(1);
+    for (const LikeToken& t : parseLikePattern(pattern)) {
+        std::optional<std::vector<char32_t>> members;
+        if (t.kind == LikeToken::Kind::Char)
+            members = std::vector<char32_t>{t.ch};
+        else if (t.kind == LikeToken::Kind::Class)
+            members = classMembers(t);
+        if (members)
+            runs.back().push_back(std::move(*members));
+        else if (!runs.back().empty())
+            runs.emplace_back();
+    }
+    std::optional<std::vector<std::uint32_t>> out;
+    auto narrow = [&out](std::vector<std::uint32_t> set) {
+        out = out ? intersect(*out, set) : std::move(set);
+    };
+    for (const auto& run : runs) {
+        if (run.size() == 1) {
+            std::vector<std::uint32_t> set;
+            for (char32_t c : run[0])
+                set = unite(set, recordsOf(charKey(c)));
+            narrow(std::move(set));
+        }
+        // Two neighbours of the keyword stand side by side in the text, or with skipped
+        // characters between them.
+        for (std::size_t i = 0; i + 1 < run.size(); ++i) {
+            if (run[i].size() * run[i + 1].size() > MaxPairsPerPosition)
+                continue;
+            std::vector<std::uint32_t> set;
+            for (char32_t a : run[i]) {
+                for (char32_t b : run[i + 1]) {
+                    set = unite(set, recordsOf(pairKey(a, b)));
+                    set = unite(set, recordsOf(bridgeKey(a, b)));
+                }
+            }
+            narrow(std::move(set));
+            if (out->empty())
+                return out;
+        }
+    }
     return out;
 }
 

@@ -5,13 +5,16 @@
 // for every character and every pair of neighbouring characters of the case-folded text
 // (Latin letters folded as `like` folds them), the index lists the blocks that hold it.
 // A pair that starts in one block and ends in the next belongs to the first, so a record
-// holds a pair exactly when one of its blocks lists it.
+// holds a pair exactly when one of its blocks lists it. Two characters with only
+// punctuation, blanks or line breaks between them ("枝，芍") are listed as a bridging pair,
+// in a key space of their own, for the punctuation-blind search.
 //
 //   %參%, %人參%      exact: the records listed under 參 / 人參, no text read
 //   %[參蔘]%, %人[參蔘]% exact: the records listed under 參 or 蔘 / 人參 or 人蔘
 //   %人參湯%          candidates: the records listed under every pair (人參, 參湯);
 //                     the caller tests only those (likewise %人[參蔘]湯%)
-//   %山_水%           candidates from the longest run every match holds (山)
+//   %山_水%           candidates: the records holding every literal run (山 and 水)
+//   %桂%枝%芍%         likewise (桂, 枝 and 芍)
 //   %%                every record with content
 //   %_%, %[!a]%       no literal to look up: the caller scans
 // A lookup whose candidates hold more than a quarter of the content bytes, or whose rarest
@@ -24,6 +27,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -53,6 +57,13 @@ public:
     };
     // `scanner` is the compiled `pattern`.
     Lookup lookup(std::string_view pattern, const LikeScanner& scanner) const;
+
+    // The records that may hold `keyword` (a keyword's Jet form without its skipped
+    // characters, as KeywordMatcher::jetForm(false) gives it) with punctuation, blanks and
+    // line breaks skipped in the text; nullopt when the index cannot narrow them down.
+    //   "桂枝芍藥"  the records holding 桂枝 and 枝芍 and 芍藥, each side by side or with
+    //              skipped characters between ("桂枝，芍藥"), ascending
+    std::optional<std::vector<std::uint32_t>> punctuationBlindCandidates(std::string_view keyword) const;
 
     std::size_t blockCount() const { return m_blockRecord.size(); }
     std::size_t keyCount() const { return std::size_t(m_keyCount); }

@@ -1,8 +1,11 @@
 #include <search/cataloguesearch.h>
 #include <search/contentindex.h>
+#include <search/keywordmatch.h>
 #include <search/likescanner.h>
 
 #include <QTest>
+
+#include <algorithm>
 
 using namespace orlemis::search;
 
@@ -17,6 +20,8 @@ private slots:
     void sameRecordsAsTheScan();
     void lookupKinds_data();
     void lookupKinds();
+    void punctuationBlindCandidatesHoldEveryMatch_data();
+    void punctuationBlindCandidatesHoldEveryMatch();
     void unsoundPartsAreRefused_data();
     void unsoundPartsAreRefused();
     void damagedListsStayInBounds();
@@ -40,6 +45,8 @@ void ContentIndexTest::initTestCase()
         "\xe4\xba invalid \xff bytes \xe4\xba\xba\xe5",
         "人",
         "參人",
+        "桂枝，\n芍藥「甘草」 三兩",
+        "桂枝 芍 藥",
     };
     for (std::size_t i = 0; i < texts.size(); ++i)
         m_catalogue.append("s", "h", texts[i], "d");
@@ -113,6 +120,34 @@ void ContentIndexTest::lookupKinds()
     const std::string p = pattern.toStdString();
     const LikeScanner scanner(p);
     QCOMPARE(int(m_indexes.back()->lookup(p, scanner).kind), kind);
+}
+
+// Every record where the punctuation-blind matcher finds the keyword is a candidate (and
+// the index does narrow: a keyword in no record has none).
+void ContentIndexTest::punctuationBlindCandidatesHoldEveryMatch_data()
+{
+    QTest::addColumn<QString>("keyword");
+    for (const char* k : {"桂枝芍藥", "枝芍", "芍藥甘草三兩", "頭痛惡寒人參", "寒人", "發熱", "人[參蔘]", "[參蔘]湯",
+                          "fever", "HEADACHEits", "itss", "桂_芍", "人參湯之", "龍蝦"})
+        QTest::newRow(k) << QString::fromUtf8(k);
+}
+
+void ContentIndexTest::punctuationBlindCandidatesHoldEveryMatch()
+{
+    QFETCH(QString, keyword);
+    const KeywordMatcher matcher(keyword, MatchOptions{false, true});
+    std::vector<std::uint32_t> matching;
+    for (std::size_t r = 0; r < m_catalogue.size(); ++r) {
+        if (const Catalogue::Value v = m_catalogue.content(r); v && matcher.occursInUtf8(*v, true))
+            matching.push_back(std::uint32_t(r));
+    }
+    for (const auto& index : m_indexes) {
+        const auto candidates = index->punctuationBlindCandidates(matcher.jetForm(false).toStdString());
+        QVERIFY(candidates);
+        QVERIFY(std::includes(candidates->begin(), candidates->end(), matching.begin(), matching.end()));
+        if (keyword == QStringLiteral("龍蝦"))
+            QVERIFY(candidates->empty());
+    }
 }
 
 // Parts as a damaged cache file could hold them: each change breaks one rule the lookups
