@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <atomic>
 #include <cstring>
 #include <limits>
@@ -24,7 +25,7 @@ namespace orlemis::search {
 namespace {
 
 constexpr char Magic[8] = {'O', 'R', 'L', 'M', 'C', 'A', 'C', 'H'};
-constexpr std::uint32_t Version = 2;
+constexpr std::uint32_t Version = 3;
 
 // The sections, in file order.
 enum Section {
@@ -71,23 +72,67 @@ std::uint64_t hashBytes(const void* data, std::size_t size)
     return h;
 }
 
-// A checksum of the body, four words at a time so it runs near memory speed.
+// The checksum of the file: CRC-32C (the processor's own instruction where it has one)
+// of four quarters of the data side by side, so that checking a cache runs near the
+// speed of memory; the four make one 64-bit value.
+std::uint32_t crc32cByte(std::uint32_t crc, unsigned char byte)
+{
+    static const auto table = [] {
+        std::array<std::uint32_t, 256> t{};
+        for (std::uint32_t i = 0; i < 256; ++i) {
+            std::uint32_t c = i;
+            for (int k = 0; k < 8; ++k)
+                c = (c >> 1) ^ (0x82F63B78u & (0u - (c & 1u)));
+            t[i] = c;
+        }
+        return t;
+    }();
+    return table[(crc ^ byte) & 0xFF] ^ (crc >> 8);
+}
+
+std::uint32_t crc32cWord(std::uint32_t crc, std::uint64_t word)
+{
+    for (int k = 0; k < 8; ++k)
+        crc = crc32cByte(crc, static_cast<unsigned char>(word >> (8 * k)));
+    return crc;
+}
+
+template <typename Word>
+std::uint64_t quarters(const unsigned char* data, std::size_t size, Word word)
+{
+    const std::size_t quarter = size / 32 * 8;
+    std::uint32_t c[4] = {~0u, ~0u, ~0u, ~0u};
+    for (std::size_t i = 0; i < quarter; i += 8) {
+        std::uint64_t w[4];
+        for (int k = 0; k < 4; ++k)
+            std::memcpy(&w[k], data + k * quarter + i, 8);
+        for (int k = 0; k < 4; ++k)
+            c[k] = word(c[k], w[k]);
+    }
+    for (std::size_t i = 4 * quarter; i < size; ++i)
+        c[3] = crc32cByte(c[3], data[i]);
+    const std::uint64_t low = c[0] | (std::uint64_t(c[1]) << 32);
+    const std::uint64_t high = c[2] | (std::uint64_t(c[3]) << 32);
+    return low ^ ((high << 1) | (high >> 63)) ^ size;
+}
+
+#if defined(__x86_64__)
+__attribute__((target("sse4.2"))) std::uint64_t checksumSse42(const unsigned char* data, std::size_t size)
+{
+    return quarters(data, size, [](std::uint32_t crc, std::uint64_t w) {
+        return std::uint32_t(__builtin_ia32_crc32di(crc, w));
+    });
+}
+#endif
+
 std::uint64_t checksum(const unsigned char* data, std::size_t size)
 {
-    std::uint64_t lanes[4] = {1, 2, 3, 4};
-    std::size_t i = 0;
-    for (; i + 32 <= size; i += 32) {
-        for (int k = 0; k < 4; ++k) {
-            std::uint64_t w;
-            std::memcpy(&w, data + i + 8 * k, 8);
-            lanes[k] = (lanes[k] ^ w) * 0x9E3779B97F4A7C15ULL;
-            lanes[k] ^= lanes[k] >> 29;
-        }
-    }
-    std::uint64_t h = lanes[0] ^ (lanes[1] << 1) ^ (lanes[2] << 2) ^ (lanes[3] << 3) ^ size;
-    for (; i < size; ++i)
-        h = (h ^ data[i]) * 0x100000001b3ULL;
-    return h;
+#if defined(__x86_64__)
+    static const bool hardware = __builtin_cpu_supports("sse4.2");
+    if (hardware)
+        return checksumSse42(data, size);
+#endif
+    return quarters(data, size, crc32cWord);
 }
 
 std::optional<FileKey> keyOf(const QString& path)
