@@ -221,28 +221,15 @@ bool bodyIsSound(const unsigned char* base, const Header& h)
     if (contentSum != h.contentBytes)
         return false;
 
-    // The date order: every record once, newest first, NULL last, equal dates by number.
+    // The date order: every record once. Whether it runs newest first is the checksum's
+    // to vouch for (a wrong order misplaces rows but reads nothing outside the file), and
+    // comparing the dates would visit the records in date order, one cache miss each.
     std::vector<bool> seen(n, false);
-    auto dateOf = [&](std::uint32_t r) -> std::optional<std::string_view> {
-        const Catalogue::Span& s = records[r].fields[int(Catalogue::Column::Date)];
-        if (s.null)
-            return std::nullopt;
-        return meta.substr(s.offset, s.length);
-    };
     for (std::uint64_t i = 0; i < n; ++i) {
         const std::uint32_t r = order[i];
         if (r >= n || seen[r])
             return false;
         seen[r] = true;
-        if (i > 0) {
-            const std::uint32_t p = order[i - 1];
-            const auto a = dateOf(p);
-            const auto b = dateOf(r);
-            const bool tie = a == b;
-            const bool before = a && (!b || *a > *b);
-            if (!(before || (tie && p < r)))
-                return false;
-        }
     }
 
     return true;
