@@ -6,6 +6,9 @@
 #include <QStandardPaths>
 
 #include <fcntl.h>
+#if defined(__x86_64__)
+#include <nmmintrin.h>
+#endif
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -97,31 +100,46 @@ std::uint32_t crc32cWord(std::uint32_t crc, std::uint64_t word)
     return crc;
 }
 
-template <typename Word>
-std::uint64_t quarters(const unsigned char* data, std::size_t size, Word word)
+// The data's quarters (the last one with the bytes left over) and the four CRCs made one.
+std::size_t quarterBytes(std::size_t size) { return size / 32 * 8; }
+
+std::uint64_t combine(std::uint32_t (&c)[4], const unsigned char* data, std::size_t size)
 {
-    const std::size_t quarter = size / 32 * 8;
-    std::uint32_t c[4] = {~0u, ~0u, ~0u, ~0u};
-    for (std::size_t i = 0; i < quarter; i += 8) {
-        std::uint64_t w[4];
-        for (int k = 0; k < 4; ++k)
-            std::memcpy(&w[k], data + k * quarter + i, 8);
-        for (int k = 0; k < 4; ++k)
-            c[k] = word(c[k], w[k]);
-    }
-    for (std::size_t i = 4 * quarter; i < size; ++i)
+    for (std::size_t i = 4 * quarterBytes(size); i < size; ++i)
         c[3] = crc32cByte(c[3], data[i]);
     const std::uint64_t low = c[0] | (std::uint64_t(c[1]) << 32);
     const std::uint64_t high = c[2] | (std::uint64_t(c[3]) << 32);
     return low ^ ((high << 1) | (high >> 63)) ^ size;
 }
 
+std::uint64_t checksumPortable(const unsigned char* data, std::size_t size)
+{
+    const std::size_t quarter = quarterBytes(size);
+    std::uint32_t c[4] = {~0u, ~0u, ~0u, ~0u};
+    for (std::size_t i = 0; i < quarter; i += 8) {
+        for (int k = 0; k < 4; ++k) {
+            std::uint64_t w;
+            std::memcpy(&w, data + k * quarter + i, 8);
+            c[k] = crc32cWord(c[k], w);
+        }
+    }
+    return combine(c, data, size);
+}
+
 #if defined(__x86_64__)
 __attribute__((target("sse4.2"))) std::uint64_t checksumSse42(const unsigned char* data, std::size_t size)
 {
-    return quarters(data, size, [](std::uint32_t crc, std::uint64_t w) {
-        return std::uint32_t(__builtin_ia32_crc32di(crc, w));
-    });
+    const std::size_t quarter = quarterBytes(size);
+    std::uint64_t c[4] = {~0u, ~0u, ~0u, ~0u};
+    for (std::size_t i = 0; i < quarter; i += 8) {
+        std::uint64_t w[4];
+        for (int k = 0; k < 4; ++k)
+            std::memcpy(&w[k], data + k * quarter + i, 8);
+        for (int k = 0; k < 4; ++k)
+            c[k] = _mm_crc32_u64(c[k], w[k]);
+    }
+    std::uint32_t narrow[4] = {std::uint32_t(c[0]), std::uint32_t(c[1]), std::uint32_t(c[2]), std::uint32_t(c[3])};
+    return combine(narrow, data, size);
 }
 #endif
 
@@ -132,7 +150,7 @@ std::uint64_t checksum(const unsigned char* data, std::size_t size)
     if (hardware)
         return checksumSse42(data, size);
 #endif
-    return quarters(data, size, crc32cWord);
+    return checksumPortable(data, size);
 }
 
 std::optional<FileKey> keyOf(const QString& path)
