@@ -30,6 +30,7 @@
 #include <search/utf8.h>
 #include <search/programfolder.h>
 #include <search/querybuilder.h>
+#include <search/queryswitches.h>
 #include <search/resultrows.h>
 #include <search/searchrun.h>
 #include <search/storefile.h>
@@ -199,10 +200,32 @@ int main(int argc, char** argv)
     if (!qf.open(QIODevice::ReadOnly | QIODevice::Text))
         fail(QStringLiteral("cannot read ") + args[1]);
     std::vector<Query> queries;
+    // "@v 人參", "@p 桂枝芍藥", "@vp ...": the query under the switches (variants,
+    // punctuation skipped), timed in a section of its own.
+    struct SwitchQuery {
+        QString text;
+        search::QueryPlan plan;
+        std::vector<double> a, s;
+        std::size_t rowsA = 0, rowsS = 0;
+        bool same = true;
+    };
+    std::vector<SwitchQuery> switchQueries;
     for (const QByteArray& raw : qf.readAll().split('\n')) {
         const QString line = QString::fromUtf8(raw).remove(QLatin1Char('\r'));
         if (line.trimmed().isEmpty() || line.startsWith(QLatin1Char('#')))
             continue;
+        if (line.startsWith(QLatin1Char('@'))) {
+            const qsizetype space = line.indexOf(QLatin1Char(' '));
+            const QString flags = line.mid(1, space - 1);
+            search::QuerySwitches switches;
+            switches.variants = flags.contains(QLatin1Char('v'));
+            switches.ignorePunct = flags.contains(QLatin1Char('p'));
+            SwitchQuery q;
+            q.text = line;
+            q.plan = search::planQuery(line.mid(space + 1), switches);
+            switchQueries.push_back(std::move(q));
+            continue;
+        }
         Query q;
         q.text = line;
         q.built = search::buildQuery(line);
@@ -253,6 +276,10 @@ int main(int argc, char** argv)
         if (!written)
             fail(written.error());
         const double content = double(std::max<std::size_t>(1, cat->contentBytes()));
+        out(QStringLiteral("index: %1 blocks, %2 keys (characters and pairs), lists %3 MB")
+                .arg(index->blockCount())
+                .arg(index->keyCount())
+                .arg(fmt(index->parts().lists.size() / 1e6, 1)));
         out(QStringLiteral("index build: %1 ms (%2 x first open), peak memory +%3 MB (%4 x content); index %5 MB "
                            "(%6 x content); cache file written in %7 ms: %8 MB (%9 x content)")
                 .arg(fmt(buildMs, 1))
@@ -488,6 +515,56 @@ int main(int argc, char** argv)
             .arg(fmt(worstSC, 2))
             .arg(fmt(std::exp(logAC / n), 3))
             .arg(mismatches));
+
+    // The switches: our search with the index against the scan, rows compared.
+    if (!switchQueries.empty()) {
+        auto runPlan = [&](const search::QueryPlan& plan, bool useIndex, std::size_t& rows) {
+            const auto start = Clock::now();
+            const search::SearchOutcome o = search::runSearch(connString, plan, useIndex);
+            const double ms = msSince(start);
+            if (o.kind == search::SearchOutcome::Kind::Failed)
+                fail(QStringLiteral("search failed: ") + o.message);
+            rows = o.rows ? o.rows->size() : 0;
+            return std::make_pair(ms, rowList(o.rows.get()));
+        };
+        for (SwitchQuery& q : switchQueries) {
+            const auto a = runPlan(q.plan, true, q.rowsA);
+            const auto sc = runPlan(q.plan, false, q.rowsS);
+            q.same = a.second == sc.second;
+            for (int r = 0; r < rounds; ++r) {
+                if (r % 2 == 0) {
+                    q.a.push_back(runPlan(q.plan, true, q.rowsA).first);
+                    q.s.push_back(runPlan(q.plan, false, q.rowsS).first);
+                } else {
+                    q.s.push_back(runPlan(q.plan, false, q.rowsS).first);
+                    q.a.push_back(runPlan(q.plan, true, q.rowsA).first);
+                }
+            }
+        }
+        out(QStringLiteral("\nswitches (@v variants, @p punctuation skipped): medians of %1 rounds, ms (a: with the "
+                           "index; s: --no-index)")
+                .arg(rounds));
+        double logSA = 0;
+        int mismatches = 0;
+        for (const SwitchQuery& q : switchQueries) {
+            const double a = median(q.a), sc = median(q.s);
+            logSA += std::log(sc / a);
+            if (!q.same)
+                ++mismatches;
+            out(QStringLiteral("%1 rows %2 same %3 a %4 s %5 s/a %6 (%7)")
+                    .arg(q.text, -16)
+                    .arg(q.rowsA, 6)
+                    .arg(q.same ? QStringLiteral("yes") : QStringLiteral("NO"))
+                    .arg(fmt(a, 3), 8)
+                    .arg(fmt(sc), 8)
+                    .arg(fmt(sc / a, 1), 7)
+                    .arg(q.plan.built.keywords.join(QLatin1Char(' '))));
+        }
+        out(QStringLiteral("switches summary: %1 queries; geometric mean s/a %2; row mismatches %3")
+                .arg(switchQueries.size())
+                .arg(fmt(std::exp(logSA / double(switchQueries.size())), 1))
+                .arg(mismatches));
+    }
     out(QStringLiteral("listing of every record (mod1): a %1 ms, b %2 ms, m %3 ms, a/b %4, %5 rows, same rows: %6")
             .arg(fmt(median(listing.a)), fmt(median(listing.b)), fmt(median(listing.m)))
             .arg(fmt(median(listing.a) / median(listing.b), 3))

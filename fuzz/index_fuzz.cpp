@@ -2,9 +2,16 @@
 // then a 0xFD byte, then the records' texts separated by 0xFE bytes (raw bytes, so invalid
 // UTF-8 is exercised too; every third record has NULL content). The first byte also picks
 // the index's block size (tiny blocks put character pairs across block boundaries).
-// Both "all" and "any" of the patterns must find exactly the records the scan finds.
+// Both "all" and "any" of the patterns must find exactly the records the scan finds; and
+// read as keywords of the punctuation-blind search, the index's candidates must hold every
+// record where the keyword occurs with punctuation skipped.
 #include <search/cataloguesearch.h>
 #include <search/contentindex.h>
+#include <search/keywordmatch.h>
+
+#include <QString>
+
+#include <algorithm>
 
 #include <cstdio>
 #include <cstdlib>
@@ -61,6 +68,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             std::fprintf(stderr, "%s: scan finds %zu records, index %zu\n",
                          match == StatementPlan::Match::All ? "all" : "any", scanned.size(), indexed.size());
             std::abort();
+        }
+    }
+    for (std::string_view p : patterns) {
+        const KeywordMatcher matcher(QString::fromUtf8(p.data(), qsizetype(p.size())), MatchOptions{false, true});
+        const auto candidates = index->punctuationBlindCandidates(matcher.jetForm(false).toStdString());
+        if (!candidates)
+            continue;
+        for (std::size_t r = 0; r < catalogue.size(); ++r) {
+            const Catalogue::Value v = catalogue.content(r);
+            if (v && matcher.occursInUtf8(*v, true)
+                && !std::binary_search(candidates->begin(), candidates->end(), std::uint32_t(r))) {
+                std::fprintf(stderr, "punctuation-blind: record %zu holds the keyword, the index leaves it out\n", r);
+                std::abort();
+            }
         }
     }
     return 0;

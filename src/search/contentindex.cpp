@@ -1,5 +1,6 @@
 #include "contentindex.h"
 
+#include "keywordmatch.h"
 #include "likefold.h"
 #include "likepattern.h"
 #include "utf8.h"
@@ -23,16 +24,21 @@ constexpr std::size_t MaxClassSize = 8;
 // is a << 21 | b. Invalid bytes decode to 0xDC00 + byte, below 2^21 as well.
 std::uint64_t charKey(char32_t c) { return (std::uint64_t(c) << 21) | 0x1FFFFF; }
 std::uint64_t pairKey(char32_t a, char32_t b) { return (std::uint64_t(a) << 21) | std::uint64_t(b); }
+// A bridging pair: a and b with only characters that the punctuation-blind search skips
+// between them ("桂枝，芍藥" bridges 枝 and 芍). A key space of its own, above the others.
+std::uint64_t bridgeKey(char32_t a, char32_t b) { return (std::uint64_t(1) << 62) | pairKey(a, b); }
 
-// An open-addressing table from key to a count or cursor, and the last block that
-// added the key (so a key counts once a block).
+// An open-addressing table from key to the last block that listed the key (so a key counts
+// once a block) and one more word: while counting, the bytes of the key's list; while
+// filling, the key's rank. Sixteen bytes a slot, at most 70% full.
 class KeyTable {
 public:
     static constexpr std::uint64_t Empty = ~std::uint64_t(0);
+    static constexpr std::uint32_t NoBlock = std::numeric_limits<std::uint32_t>::max();
     struct Slot {
         std::uint64_t key = Empty;
-        std::uint64_t value = 0;
-        std::uint32_t lastBlock = std::numeric_limits<std::uint32_t>::max();
+        std::uint32_t lastBlock = NoBlock;
+        std::uint32_t value = 0;
     };
 
     KeyTable() : m_slots(std::size_t(1) << 16) {}
@@ -46,7 +52,7 @@ public:
             if (s.key == key)
                 return s;
             if (s.key == Empty) {
-                if ((m_used + 1) * 2 > m_slots.size()) {
+                if ((m_used + 1) * 10 > m_slots.size() * 7) {
                     grow();
                     return find(key);
                 }
@@ -58,7 +64,10 @@ public:
         }
     }
 
-    std::vector<Slot>& slots() { return m_slots; }
+    // Asks for the slot where `key` would be looked for first, ahead of find().
+    void prefetch(std::uint64_t key) const { __builtin_prefetch(&m_slots[hash(key) & (m_slots.size() - 1)]); }
+
+    std::vector<Slot>& allSlots() { return m_slots; }
     std::size_t size() const { return m_used; }
 
 private:
@@ -89,6 +98,44 @@ private:
     std::size_t m_used = 0;
 };
 
+std::size_t varintBytes(std::uint64_t v)
+{
+    std::size_t n = 1;
+    while (v >= 0x80) {
+        v >>= 7;
+        ++n;
+    }
+    return n;
+}
+
+unsigned char* putVarint(unsigned char* p, std::uint64_t v)
+{
+    while (v >= 0x80) {
+        *p++ = static_cast<unsigned char>(v | 0x80);
+        v >>= 7;
+    }
+    *p++ = static_cast<unsigned char>(v);
+    return p;
+}
+
+// Reads a varint of at most ten bytes that ends before `end`; false (and `p` unchanged)
+// when it does not.
+bool getVarint(const unsigned char*& p, const unsigned char* end, std::uint64_t& v)
+{
+    std::uint64_t out = 0;
+    const unsigned char* q = p;
+    for (int shift = 0; shift < 64 && q < end; shift += 7) {
+        const unsigned char b = *q++;
+        out |= std::uint64_t(b & 0x7F) << shift;
+        if (!(b & 0x80)) {
+            v = out;
+            p = q;
+            return true;
+        }
+    }
+    return false;
+}
+
 // Calls visit(block, key) for every character and pair of every block.
 // Returns false when `cancel` was set on the way.
 template <typename Visit>
@@ -108,6 +155,12 @@ bool forEachKey(const Catalogue& catalogue, std::size_t blockBytes, const std::a
         char32_t previous = 0;
         bool havePrevious = false;
         std::uint32_t previousBlock = block;
+        // The last character the punctuation-blind search keeps, and whether any were
+        // skipped since.
+        char32_t kept = 0;
+        bool haveKept = false;
+        bool skipped = false;
+        std::uint32_t keptBlock = block;
         if (blockRecord)
             blockRecord->push_back(std::uint32_t(r));
         while (pos < text.size()) {
@@ -117,11 +170,22 @@ bool forEachKey(const Catalogue& catalogue, std::size_t blockBytes, const std::a
                 if (blockRecord)
                     blockRecord->push_back(std::uint32_t(r));
             }
-            const char32_t c = jetFold(nextCodePoint(text, pos));
+            const char32_t raw = nextCodePoint(text, pos);
+            const char32_t c = jetFold(raw);
             visit(block, charKey(c));
             // The pair ending here belongs to the block where it starts.
             if (havePrevious)
                 visit(previousBlock, pairKey(previous, c));
+            if (isSkippedByPunctuationBlindSearch(raw)) {
+                skipped = haveKept;
+            } else {
+                if (skipped)
+                    visit(keptBlock, bridgeKey(kept, c));
+                kept = c;
+                keptBlock = block;
+                haveKept = true;
+                skipped = false;
+            }
             previous = c;
             previousBlock = block;
             havePrevious = true;
@@ -130,6 +194,41 @@ bool forEachKey(const Catalogue& catalogue, std::size_t blockBytes, const std::a
     }
     return true;
 }
+
+// Hands the keys to `visit` in batches, asking for each one's slot some keys ahead: the
+// table is far larger than the processor's caches, and the lookups would otherwise wait
+// for memory one after another.
+template <typename Visit>
+class Prefetching {
+public:
+    Prefetching(const KeyTable& table, Visit& visit) : m_table(table), m_visit(visit) {}
+    ~Prefetching() { flush(); }
+    void operator()(std::uint32_t block, std::uint64_t key)
+    {
+        m_batch[m_size++] = {block, key};
+        if (m_size == Batch)
+            flush();
+    }
+    void flush()
+    {
+        constexpr std::size_t Ahead = 12;
+        for (std::size_t i = 0; i < std::min(Ahead, m_size); ++i)
+            m_table.prefetch(m_batch[i].second);
+        for (std::size_t i = 0; i < m_size; ++i) {
+            if (i + Ahead < m_size)
+                m_table.prefetch(m_batch[i + Ahead].second);
+            m_visit(m_batch[i].first, m_batch[i].second);
+        }
+        m_size = 0;
+    }
+
+private:
+    static constexpr std::size_t Batch = 512;
+    const KeyTable& m_table;
+    Visit& m_visit;
+    std::pair<std::uint32_t, std::uint64_t> m_batch[Batch];
+    std::size_t m_size = 0;
+};
 
 std::vector<std::uint32_t> unite(const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b)
 {
@@ -185,6 +284,27 @@ std::optional<std::vector<std::vector<char32_t>>> simpleForm(std::string_view pa
     return positions;
 }
 
+// The characters a class token admits when it is a few characters compared exactly.
+std::optional<std::vector<char32_t>> classMembers(const LikeToken& t)
+{
+    if (t.negated)
+        return std::nullopt;
+    std::vector<char32_t> members;
+    for (const auto& [lo, hi] : t.ranges) {
+        if (hi < lo || hi - lo >= MaxClassSize)
+            return std::nullopt;
+        for (char32_t c = lo; c <= hi; ++c)
+            members.push_back(c);
+        if (members.size() > MaxClassSize)
+            return std::nullopt;
+    }
+    if (members.empty())
+        return std::nullopt;
+    std::sort(members.begin(), members.end());
+    members.erase(std::unique(members.begin(), members.end()), members.end());
+    return members;
+}
+
 }  // namespace
 
 std::shared_ptr<const ContentIndex> ContentIndex::build(const Catalogue& catalogue, std::size_t blockBytes,
@@ -200,58 +320,87 @@ std::shared_ptr<const ContentIndex> ContentIndex::build(const Catalogue& catalog
         }
     }
 
-    // First pass: how many blocks list each key.
+    // First pass: the bytes of each key's list. The table holds only the keys; the lists
+    // are written straight into their final place by the second pass.
     KeyTable table;
-    std::uint64_t total = 0;
-    const bool counted = forEachKey(
-        catalogue, blockBytes, cancel,
-        [&](std::uint32_t block, std::uint64_t key) {
-            KeyTable::Slot& s = table.find(key);
-            if (s.lastBlock != block) {
-                s.lastBlock = block;
-                ++s.value;
-                ++total;
-            }
-        },
-        &index->m_ownBlockRecord);
+    auto count = [&](std::uint32_t block, std::uint64_t key) {
+        KeyTable::Slot& s = table.find(key);
+        if (s.lastBlock != block) {
+            s.value += std::uint32_t(varintBytes(s.lastBlock == KeyTable::NoBlock ? block : block - s.lastBlock - 1));
+            s.lastBlock = block;
+        }
+    };
+    bool counted = false;
+    {
+        Prefetching<decltype(count)> batched(table, count);
+        counted = forEachKey(catalogue, blockBytes, cancel, batched, &index->m_ownBlockRecord);
+    }
     if (!counted)
         return nullptr;
 
-    // The keys in order, each with where its list starts.
-    std::vector<KeyTable::Slot*> ordered;
-    ordered.reserve(table.size());
-    for (KeyTable::Slot& s : table.slots()) {
+    // The keys in order; each bucket's entries (key gap, list bytes) written now, and each
+    // key's cursor where its list goes.
+    std::vector<std::uint64_t> keys;
+    keys.reserve(table.size());
+    for (const KeyTable::Slot& s : table.allSlots()) {
         if (s.key != KeyTable::Empty)
-            ordered.push_back(&s);
+            keys.push_back(s.key);
     }
-    std::sort(ordered.begin(), ordered.end(), [](const KeyTable::Slot* a, const KeyTable::Slot* b) {
-        return a->key < b->key;
-    });
-    index->m_ownKeys.reserve(ordered.size());
-    index->m_ownOffsets.reserve(ordered.size() + 1);
-    std::uint64_t offset = 0;
-    for (KeyTable::Slot* s : ordered) {
-        index->m_ownKeys.push_back(s->key);
-        index->m_ownOffsets.push_back(offset);
-        offset += s->value;
-        s->value = index->m_ownOffsets.back();  // now the cursor where the next block goes
-        s->lastBlock = std::numeric_limits<std::uint32_t>::max();
+    std::sort(keys.begin(), keys.end());
+    index->m_keyCount = keys.size();
+    std::uint64_t total = 0;
+    for (std::size_t k = 0; k < keys.size(); ++k) {
+        const KeyTable::Slot& s = table.find(keys[k]);
+        const std::uint64_t gap = k % BucketKeys == 0 ? 0 : keys[k] - keys[k - 1] - 1;
+        total += varintBytes(gap) + varintBytes(s.value) + s.value;
     }
-    index->m_ownOffsets.push_back(offset);
-    std::vector<KeyTable::Slot*>().swap(ordered);
+    index->m_ownLists.resize(total);
+    // Each key's cursor: in its slot while the lists fit in 32 bits (they always do for a
+    // store of up to 2 GB of content), else beside the table.
+    const bool wide = total > std::numeric_limits<std::uint32_t>::max();
+    std::vector<std::uint64_t> cursors(wide ? keys.size() : 0);
+    unsigned char* out = index->m_ownLists.data();
+    for (std::size_t k = 0; k < keys.size(); ++k) {
+        KeyTable::Slot& s = table.find(keys[k]);
+        if (k % BucketKeys == 0) {
+            index->m_ownBucketKeys.push_back(keys[k]);
+            index->m_ownBucketOffsets.push_back(std::uint64_t(out - index->m_ownLists.data()));
+        }
+        out = putVarint(out, k % BucketKeys == 0 ? 0 : keys[k] - keys[k - 1] - 1);
+        out = putVarint(out, s.value);
+        const std::uint64_t at = std::uint64_t(out - index->m_ownLists.data());
+        out += s.value;
+        if (wide) {
+            cursors[k] = at;
+            s.value = std::uint32_t(k);
+        } else {
+            s.value = std::uint32_t(at);
+        }
+        s.lastBlock = KeyTable::NoBlock;
+    }
+    index->m_ownBucketOffsets.push_back(total);
+    std::vector<std::uint64_t>().swap(keys);
 
     // Second pass: the lists themselves, in block order.
-    index->m_ownPostings.resize(total);
-    const bool filled = forEachKey(
-        catalogue, blockBytes, cancel,
-        [&](std::uint32_t block, std::uint64_t key) {
-            KeyTable::Slot& s = table.find(key);
-            if (s.lastBlock != block) {
-                s.lastBlock = block;
-                index->m_ownPostings[s.value++] = block;
+    unsigned char* lists = index->m_ownLists.data();
+    auto fill = [&](std::uint32_t block, std::uint64_t key) {
+        KeyTable::Slot& s = table.find(key);
+        if (s.lastBlock != block) {
+            const std::uint64_t v = s.lastBlock == KeyTable::NoBlock ? block : block - s.lastBlock - 1;
+            if (wide) {
+                std::uint64_t& at = cursors[s.value];
+                at = std::uint64_t(putVarint(lists + at, v) - lists);
+            } else {
+                s.value = std::uint32_t(putVarint(lists + s.value, v) - lists);
             }
-        },
-        nullptr);
+            s.lastBlock = block;
+        }
+    };
+    bool filled = false;
+    {
+        Prefetching<decltype(fill)> batched(table, fill);
+        filled = forEachKey(catalogue, blockBytes, cancel, batched, nullptr);
+    }
     if (!filled)
         return nullptr;
     index->useOwnParts();
@@ -260,39 +409,104 @@ std::shared_ptr<const ContentIndex> ContentIndex::build(const Catalogue& catalog
 
 void ContentIndex::useOwnParts()
 {
-    m_keys = m_ownKeys;
-    m_offsets = m_ownOffsets;
-    m_postings = m_ownPostings;
+    m_bucketKeys = m_ownBucketKeys;
+    m_bucketOffsets = m_ownBucketOffsets;
+    m_lists = m_ownLists;
     m_blockRecord = m_ownBlockRecord;
     m_recordBytes = m_ownRecordBytes;
 }
 
-std::size_t ContentIndex::bytes() const
+ContentIndex::Parts ContentIndex::parts() const
 {
-    return m_keys.size() * sizeof(std::uint64_t) + m_offsets.size() * sizeof(std::uint64_t)
-           + m_postings.size() * sizeof(std::uint32_t) + m_blockRecord.size() * sizeof(std::uint32_t)
-           + m_recordBytes.size() * sizeof(std::uint32_t);
+    return {m_bucketKeys, m_bucketOffsets, m_lists, m_blockRecord, m_recordBytes, m_keyCount, m_contentBytes};
 }
 
-std::size_t ContentIndex::postingCount(std::uint64_t key) const
+std::shared_ptr<const ContentIndex> ContentIndex::overParts(std::shared_ptr<const void> keepAlive, const Parts& p,
+                                                            std::uint64_t recordCount)
 {
-    const auto it = std::lower_bound(m_keys.begin(), m_keys.end(), key);
-    if (it == m_keys.end() || *it != key)
-        return 0;
-    const std::size_t k = std::size_t(it - m_keys.begin());
-    return std::size_t(m_offsets[k + 1] - m_offsets[k]);
+    const std::uint64_t buckets = (p.keyCount + BucketKeys - 1) / BucketKeys;
+    if (p.bucketKeys.size() != buckets || p.bucketOffsets.size() != buckets + 1 || p.recordBytes.size() != recordCount
+        || p.bucketOffsets.front() != 0 || p.bucketOffsets.back() != p.lists.size())
+        return nullptr;
+    for (std::size_t b = 1; b < p.bucketKeys.size(); ++b) {
+        if (p.bucketKeys[b - 1] >= p.bucketKeys[b] || p.bucketOffsets[b - 1] > p.bucketOffsets[b])
+            return nullptr;
+    }
+    if (!p.bucketKeys.empty() && p.bucketOffsets[buckets - 1] > p.bucketOffsets[buckets])
+        return nullptr;
+    std::uint64_t contentBytes = 0;
+    for (std::uint32_t b : p.recordBytes)
+        contentBytes += b;
+    if (contentBytes != p.contentBytes)
+        return nullptr;
+    for (std::size_t b = 0; b < p.blockRecord.size(); ++b) {
+        if (p.blockRecord[b] >= recordCount || (b > 0 && p.blockRecord[b - 1] > p.blockRecord[b]))
+            return nullptr;
+    }
+    std::shared_ptr<ContentIndex> index(new ContentIndex);
+    index->m_keepAlive = std::move(keepAlive);
+    index->m_bucketKeys = p.bucketKeys;
+    index->m_bucketOffsets = p.bucketOffsets;
+    index->m_lists = p.lists;
+    index->m_blockRecord = p.blockRecord;
+    index->m_recordBytes = p.recordBytes;
+    index->m_keyCount = p.keyCount;
+    index->m_contentBytes = p.contentBytes;
+    return index;
 }
+
+std::size_t ContentIndex::bytes() const
+{
+    return m_bucketKeys.size_bytes() + m_bucketOffsets.size_bytes() + m_lists.size_bytes()
+           + m_blockRecord.size_bytes() + m_recordBytes.size_bytes();
+}
+
+std::span<const unsigned char> ContentIndex::listOf(std::uint64_t key) const
+{
+    const auto it = std::upper_bound(m_bucketKeys.begin(), m_bucketKeys.end(), key);
+    if (it == m_bucketKeys.begin())
+        return {};
+    const std::size_t b = std::size_t(it - m_bucketKeys.begin()) - 1;
+    const unsigned char* p = m_lists.data() + m_bucketOffsets[b];
+    const unsigned char* end = m_lists.data() + m_bucketOffsets[b + 1];
+    const std::uint64_t entries = std::min<std::uint64_t>(BucketKeys, m_keyCount - std::uint64_t(b) * BucketKeys);
+    std::uint64_t current = m_bucketKeys[b];
+    for (std::uint64_t e = 0; e < entries; ++e) {
+        std::uint64_t gap = 0;
+        std::uint64_t bytes = 0;
+        if (!getVarint(p, end, gap) || !getVarint(p, end, bytes) || bytes > std::uint64_t(end - p))
+            return {};
+        if (e > 0)
+            current += gap + 1;
+        if (current == key)
+            return {p, std::size_t(bytes)};
+        if (current > key)
+            return {};
+        p += bytes;
+    }
+    return {};
+}
+
+std::size_t ContentIndex::listBytes(std::uint64_t key) const { return listOf(key).size(); }
 
 std::vector<std::uint32_t> ContentIndex::recordsOf(std::uint64_t key) const
 {
     std::vector<std::uint32_t> records;
-    const auto it = std::lower_bound(m_keys.begin(), m_keys.end(), key);
-    if (it == m_keys.end() || *it != key)
-        return records;
-    const std::size_t k = std::size_t(it - m_keys.begin());
-    records.reserve(std::size_t(m_offsets[k + 1] - m_offsets[k]));
-    for (std::uint64_t i = m_offsets[k]; i < m_offsets[k + 1]; ++i) {
-        const std::uint32_t r = m_blockRecord[m_postings[i]];
+    const std::span<const unsigned char> list = listOf(key);
+    const unsigned char* p = list.data();
+    const unsigned char* end = p + list.size();
+    const std::uint64_t blocks = m_blockRecord.size();
+    std::uint64_t block = 0;
+    bool first = true;
+    while (p < end) {
+        std::uint64_t v = 0;
+        if (!getVarint(p, end, v) || v >= blocks)
+            break;
+        block = first ? v : block + v + 1;
+        first = false;
+        if (block >= blocks)
+            break;
+        const std::uint32_t r = m_blockRecord[block];
         if (records.empty() || records.back() != r)
             records.push_back(r);
     }
@@ -306,7 +520,7 @@ ContentIndex::Lookup ContentIndex::lookupRun(const std::vector<char32_t>& run) c
         return out;
     // A run whose rarest key is in more than a quarter of the blocks is not worth looking
     // up: the candidates would be scanned anyway.
-    auto common = [this](std::uint64_t key) { return postingCount(key) * 4 > m_blockRecord.size(); };
+    auto common = [this](std::uint64_t key) { return listBytes(key) * 4 > m_blockRecord.size(); };
     if (run.size() == 1) {
         if (common(charKey(run[0])))
             return out;
@@ -320,13 +534,63 @@ ContentIndex::Lookup ContentIndex::lookupRun(const std::vector<char32_t>& run) c
     std::sort(keys.begin(), keys.end());
     keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
     std::sort(keys.begin(), keys.end(),
-              [this](std::uint64_t a, std::uint64_t b) { return postingCount(a) < postingCount(b); });
+              [this](std::uint64_t a, std::uint64_t b) { return listBytes(a) < listBytes(b); });
     if (common(keys.front()))
         return out;
     out.kind = Lookup::Kind::Candidates;
     out.records = recordsOf(keys.front());
     for (std::size_t i = 1; i < keys.size() && !out.records.empty(); ++i)
         out.records = intersect(out.records, recordsOf(keys[i]));
+    return out;
+}
+
+std::optional<std::vector<std::uint32_t>> ContentIndex::punctuationBlindCandidates(std::string_view keyword) const
+{
+    // Runs of positions, each a character or a few; anything else (%, _, a negated or
+    // large class) ends a run.
+    std::string pattern = "%";
+    pattern.append(keyword);
+    pattern.push_back('%');
+    std::vector<std::vector<std::vector<char32_t>>> runs(1);
+    for (const LikeToken& t : parseLikePattern(pattern)) {
+        std::optional<std::vector<char32_t>> members;
+        if (t.kind == LikeToken::Kind::Char)
+            members = std::vector<char32_t>{t.ch};
+        else if (t.kind == LikeToken::Kind::Class)
+            members = classMembers(t);
+        if (members)
+            runs.back().push_back(std::move(*members));
+        else if (!runs.back().empty())
+            runs.emplace_back();
+    }
+    std::optional<std::vector<std::uint32_t>> out;
+    auto narrow = [&out](std::vector<std::uint32_t> set) {
+        out = out ? intersect(*out, set) : std::move(set);
+    };
+    for (const auto& run : runs) {
+        if (run.size() == 1) {
+            std::vector<std::uint32_t> set;
+            for (char32_t c : run[0])
+                set = unite(set, recordsOf(charKey(c)));
+            narrow(std::move(set));
+        }
+        // Two neighbours of the keyword stand side by side in the text, or with skipped
+        // characters between them.
+        for (std::size_t i = 0; i + 1 < run.size(); ++i) {
+            if (run[i].size() * run[i + 1].size() > MaxPairsPerPosition)
+                continue;
+            std::vector<std::uint32_t> set;
+            for (char32_t a : run[i]) {
+                for (char32_t b : run[i + 1]) {
+                    set = unite(set, recordsOf(pairKey(a, b)));
+                    set = unite(set, recordsOf(bridgeKey(a, b)));
+                }
+            }
+            narrow(std::move(set));
+            if (out->empty())
+                return out;
+        }
+    }
     return out;
 }
 
@@ -370,13 +634,30 @@ ContentIndex::Lookup ContentIndex::lookup(std::string_view patternText, const Li
         }
     }
     if (out.kind == Lookup::Kind::Scan) {
-        if (const auto& run = pattern.requiredRun()) {
-            std::vector<char32_t> chars;
-            std::size_t pos = 0;
-            while (pos < run->bytes.size())
-                chars.push_back(jetFold(nextCodePoint(run->bytes, pos)));
-            out = lookupRun(chars);
+        // Every match holds each run of literal characters of the pattern (%桂%枝%芍%藥%
+        // holds 桂, 枝, 芍 and 藥): the candidates are the records that hold all the runs
+        // the index can narrow down.
+        std::vector<std::vector<char32_t>> runs(1);
+        for (const LikeToken& t : parseLikePattern(patternText)) {
+            if (t.kind == LikeToken::Kind::Char)
+                runs.back().push_back(t.ch);
+            else if (!runs.back().empty())
+                runs.emplace_back();
         }
+        bool narrowed = false;
+        for (const std::vector<char32_t>& run : runs) {
+            if (run.empty())
+                continue;
+            Lookup part = lookupRun(run);
+            if (part.kind != Lookup::Kind::Candidates)
+                continue;
+            out.records = narrowed ? intersect(out.records, part.records) : std::move(part.records);
+            narrowed = true;
+            if (out.records.empty())
+                break;
+        }
+        if (narrowed)
+            out.kind = Lookup::Kind::Candidates;
     }
     if (out.kind == Lookup::Kind::Candidates) {
         std::uint64_t bytes = 0;

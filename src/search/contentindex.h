@@ -5,13 +5,16 @@
 // for every character and every pair of neighbouring characters of the case-folded text
 // (Latin letters folded as `like` folds them), the index lists the blocks that hold it.
 // A pair that starts in one block and ends in the next belongs to the first, so a record
-// holds a pair exactly when one of its blocks lists it.
+// holds a pair exactly when one of its blocks lists it. Two characters with only
+// punctuation, blanks or line breaks between them ("枝，芍") are listed as a bridging pair,
+// in a key space of their own, for the punctuation-blind search.
 //
 //   %參%, %人參%      exact: the records listed under 參 / 人參, no text read
 //   %[參蔘]%, %人[參蔘]% exact: the records listed under 參 or 蔘 / 人參 or 人蔘
 //   %人參湯%          candidates: the records listed under every pair (人參, 參湯);
 //                     the caller tests only those (likewise %人[參蔘]湯%)
-//   %山_水%           candidates from the longest run every match holds (山)
+//   %山_水%           candidates: the records holding every literal run (山 and 水)
+//   %桂%枝%芍%         likewise (桂, 枝 and 芍)
 //   %%                every record with content
 //   %_%, %[!a]%       no literal to look up: the caller scans
 // A lookup whose candidates hold more than a quarter of the content bytes, or whose rarest
@@ -24,6 +27,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -54,37 +58,73 @@ public:
     // `scanner` is the compiled `pattern`.
     Lookup lookup(std::string_view pattern, const LikeScanner& scanner) const;
 
+    // The records that may hold `keyword` (a keyword's Jet form without its skipped
+    // characters, as KeywordMatcher::jetForm(false) gives it) with punctuation, blanks and
+    // line breaks skipped in the text; nullopt when the index cannot narrow them down.
+    //   "桂枝芍藥"  the records holding 桂枝 and 枝芍 and 芍藥, each side by side or with
+    //              skipped characters between ("桂枝，芍藥"), ascending
+    std::optional<std::vector<std::uint32_t>> punctuationBlindCandidates(std::string_view keyword) const;
+
     std::size_t blockCount() const { return m_blockRecord.size(); }
-    std::size_t keyCount() const { return m_keys.size(); }
+    std::size_t keyCount() const { return std::size_t(m_keyCount); }
     // Bytes the index holds.
     std::size_t bytes() const;
+
+    // The index's parts as a cache file holds them.
+    //   bucketKeys      the first key of every bucket of BucketKeys keys, ascending
+    //   bucketOffsets   bucketKeys.size() + 1 starts into `lists`, ascending, the last its end
+    //   lists           per bucket, per key: varint key gap (0 for the bucket's first key,
+    //                   else the key minus the previous one minus 1), varint list bytes,
+    //                   then the list: varint first block, varint gap - 1 to each next block
+    //   blockRecord     the record of each block, ascending
+    //   recordBytes     content bytes of each record (0 for NULL)
+    static constexpr std::size_t BucketKeys = 64;
+    struct Parts {
+        std::span<const std::uint64_t> bucketKeys;
+        std::span<const std::uint64_t> bucketOffsets;
+        std::span<const unsigned char> lists;
+        std::span<const std::uint32_t> blockRecord;
+        std::span<const std::uint32_t> recordBytes;
+        std::uint64_t keyCount = 0;
+        std::uint64_t contentBytes = 0;
+    };
+    Parts parts() const;
+    // An index over parts read from a file, kept alive by `keepAlive`; nullptr when their
+    // shape is unsound (counts, order, offsets, blocks against `recordCount`). The lists
+    // themselves are checked as they are read: a damaged list ends early, never reads
+    // outside `lists` and never names a block that does not exist.
+    static std::shared_ptr<const ContentIndex> overParts(std::shared_ptr<const void> keepAlive, const Parts& parts,
+                                                         std::uint64_t recordCount);
 
 private:
     ContentIndex() = default;
 
+    // The list of `key` (empty when the key is not there).
+    std::span<const unsigned char> listOf(std::uint64_t key) const;
     // The records (ascending, each once) whose blocks are listed under `key`.
     std::vector<std::uint32_t> recordsOf(std::uint64_t key) const;
-    std::size_t postingCount(std::uint64_t key) const;
+    // The encoded size of a key's list: about its number of blocks (one byte a block for
+    // a key in many blocks), used to rank keys by cost.
+    std::size_t listBytes(std::uint64_t key) const;
     // Candidates for a literal run of folded characters.
     Lookup lookupRun(const std::vector<char32_t>& run) const;
 
     // The parts: held here after a build, or in a mapped cache file kept by m_keepAlive.
-    std::span<const std::uint64_t> m_keys;        // ascending
-    std::span<const std::uint64_t> m_offsets;     // m_keys.size() + 1 starts into m_postings
-    std::span<const std::uint32_t> m_postings;    // block numbers, ascending per key
+    std::span<const std::uint64_t> m_bucketKeys;
+    std::span<const std::uint64_t> m_bucketOffsets;
+    std::span<const unsigned char> m_lists;
     std::span<const std::uint32_t> m_blockRecord;  // the record of each block, ascending
     std::span<const std::uint32_t> m_recordBytes;  // content bytes of each record (0 for NULL)
+    std::uint64_t m_keyCount = 0;
     std::uint64_t m_contentBytes = 0;
 
-    std::vector<std::uint64_t> m_ownKeys;
-    std::vector<std::uint64_t> m_ownOffsets;
-    std::vector<std::uint32_t> m_ownPostings;
+    std::vector<std::uint64_t> m_ownBucketKeys;
+    std::vector<std::uint64_t> m_ownBucketOffsets;
+    std::vector<unsigned char> m_ownLists;
     std::vector<std::uint32_t> m_ownBlockRecord;
     std::vector<std::uint32_t> m_ownRecordBytes;
     std::shared_ptr<const void> m_keepAlive;
     void useOwnParts();
-
-    friend class StoreCacheAccess;
 };
 
 }  // namespace orlemis::search

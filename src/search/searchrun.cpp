@@ -1,8 +1,13 @@
 #include "searchrun.h"
 
 #include "connection.h"
+#include "keywordmatch.h"
 #include "messages.h"
+#include "storeindex.h"
 
+#include <algorithm>
+#include <iterator>
+#include <optional>
 #include <string>
 #include <unordered_map>
 
@@ -38,8 +43,44 @@ SearchOutcome runSearch(const QString& connString, const BuiltQuery& query, bool
     return outcome;
 }
 
+namespace {
+
+// The records that can pass a punctuation-blind filter, from the index: those holding
+// every positive keyword (any of them in the "+" mode); nullopt when the index cannot
+// narrow them down.
+std::optional<std::vector<std::uint32_t>> punctuationBlindRecords(const ContentIndex& index, const QueryPlan& plan)
+{
+    if (!plan.switches.ignorePunct || plan.roles.positives.isEmpty())
+        return std::nullopt;
+    const bool anyMode = plan.built.modeKey == QLatin1String("mod4");
+    const MatchOptions options{plan.switches.variants, plan.switches.ignorePunct};
+    std::optional<std::vector<std::uint32_t>> out;
+    for (const QString& keyword : plan.roles.positives) {
+        const std::optional<std::vector<std::uint32_t>> records =
+            index.punctuationBlindCandidates(KeywordMatcher(keyword, options).jetForm(false).toStdString());
+        if (!records) {
+            if (anyMode)
+                return std::nullopt;  // this keyword alone may let any record pass
+            continue;
+        }
+        if (!out) {
+            out = records;
+            continue;
+        }
+        std::vector<std::uint32_t> joined;
+        if (anyMode)
+            std::set_union(out->begin(), out->end(), records->begin(), records->end(), std::back_inserter(joined));
+        else
+            std::set_intersection(out->begin(), out->end(), records->begin(), records->end(), std::back_inserter(joined));
+        *out = std::move(joined);
+    }
+    return out;
+}
+
+}  // namespace
+
 std::shared_ptr<const ResultRows> filterRows(const Catalogue& catalogue, const QueryPlan& plan,
-                                             const ResultRows& candidates)
+                                             const ResultRows& candidates, const ContentIndex* index)
 {
     const RecordFilter filter = plan.filter();
     auto rows = std::make_shared<ResultRows>();
@@ -69,11 +110,19 @@ std::shared_ptr<const ResultRows> filterRows(const Catalogue& catalogue, const Q
     passing.reserve(candidates.size());
     for (std::size_t r = 0; r < candidates.size(); ++r)
         passing.emplace(key(candidates.subjectUtf8(r), candidates.htmUtf8(r)), 0);
-    for (std::size_t rec = 0; rec < catalogue.size(); ++rec) {
+    auto test = [&](std::size_t rec) {
         const auto it = passing.find(key(catalogue.subject(rec).value_or(std::string_view()),
                                          catalogue.htm(rec).value_or(std::string_view())));
         if (it != passing.end() && filter.matches(catalogue.content(rec)))
             ++it->second;
+    };
+    // Records the index rules out cannot pass: only the others are read.
+    if (const auto narrowed = index ? punctuationBlindRecords(*index, plan) : std::nullopt) {
+        for (std::uint32_t rec : *narrowed)
+            test(rec);
+    } else {
+        for (std::size_t rec = 0; rec < catalogue.size(); ++rec)
+            test(rec);
     }
     for (std::size_t r = 0; r < candidates.size(); ++r) {
         std::size_t& left = passing[key(candidates.subjectUtf8(r), candidates.htmUtf8(r))];
@@ -99,7 +148,8 @@ SearchOutcome runSearch(const QString& connString, const QueryPlan& plan, bool u
         outcome.message = s.error();
         return outcome;
     }
-    std::shared_ptr<const ResultRows> rows = filterRows(*connection.catalogue(), plan, *outcome.rows);
+    const std::shared_ptr<const ContentIndex> index = useIndex ? publishedIndex(*connection.catalogue()) : nullptr;
+    std::shared_ptr<const ResultRows> rows = filterRows(*connection.catalogue(), plan, *outcome.rows, index.get());
     if (rows->size() == 0) {
         outcome.kind = SearchOutcome::Kind::NoResult;
         outcome.rows.reset();

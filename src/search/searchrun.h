@@ -3,6 +3,7 @@
 // the outcome is rows, the no-result message, or a content store failure.
 
 #include "catalogue.h"
+#include "contentindex.h"
 #include "querybuilder.h"
 #include "queryswitches.h"
 #include "resultrows.h"
@@ -33,8 +34,9 @@ SearchOutcome runSearch(const QString& connString, const BuiltQuery& query, bool
 SearchOutcome runSearch(const QString& connString, const QueryPlan& plan, bool useIndex = true);
 
 // The filter step alone: the rows of `candidates` (the plan's statement run over
-// `catalogue`) whose records pass the plan's filter, in their order.
+// `catalogue`) whose records pass the plan's filter, in their order. With `index` (the
+// catalogue's), a punctuation-blind filter reads only the records the index leaves.
 std::shared_ptr<const ResultRows> filterRows(const Catalogue& catalogue, const QueryPlan& plan,
-                                             const ResultRows& candidates);
+                                             const ResultRows& candidates, const ContentIndex* index = nullptr);
 
 }  // namespace orlemis::search

@@ -6,10 +6,14 @@
 #include <QStandardPaths>
 
 #include <fcntl.h>
+#if defined(__x86_64__)
+#include <nmmintrin.h>
+#endif
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <atomic>
 #include <cstring>
 #include <limits>
@@ -21,41 +25,24 @@
 
 namespace orlemis::search {
 
-// ContentIndex's parts, for writing them out and putting them back.
-class StoreCacheAccess {
-public:
-    static std::span<const std::uint64_t> keys(const ContentIndex& i) { return i.m_keys; }
-    static std::span<const std::uint64_t> offsets(const ContentIndex& i) { return i.m_offsets; }
-    static std::span<const std::uint32_t> postings(const ContentIndex& i) { return i.m_postings; }
-    static std::span<const std::uint32_t> blockRecord(const ContentIndex& i) { return i.m_blockRecord; }
-    static std::span<const std::uint32_t> recordBytes(const ContentIndex& i) { return i.m_recordBytes; }
-
-    static std::shared_ptr<const ContentIndex> over(std::shared_ptr<const void> keepAlive,
-                                                    std::span<const std::uint64_t> keys,
-                                                    std::span<const std::uint64_t> offsets,
-                                                    std::span<const std::uint32_t> postings,
-                                                    std::span<const std::uint32_t> blockRecord,
-                                                    std::span<const std::uint32_t> recordBytes, std::uint64_t contentBytes)
-    {
-        std::shared_ptr<ContentIndex> index(new ContentIndex);
-        index->m_keepAlive = std::move(keepAlive);
-        index->m_keys = keys;
-        index->m_offsets = offsets;
-        index->m_postings = postings;
-        index->m_blockRecord = blockRecord;
-        index->m_recordBytes = recordBytes;
-        index->m_contentBytes = contentBytes;
-        return index;
-    }
-};
-
 namespace {
 
 constexpr char Magic[8] = {'O', 'R', 'L', 'M', 'C', 'A', 'C', 'H'};
-constexpr std::uint32_t Version = 1;
+constexpr std::uint32_t Version = 3;
 
 // The sections, in file order.
-enum Section { Records, Content, Meta, Order, Keys, Offsets, Postings, BlockRecord, RecordBytes, SectionCount };
+enum Section {
+    Records,
+    Content,
+    Meta,
+    Order,
+    BucketKeys,
+    BucketOffsets,
+    Lists,
+    BlockRecord,
+    RecordBytes,
+    SectionCount
+};
 
 struct FileKey {
     std::uint64_t size, inode, device;
@@ -70,7 +57,7 @@ struct Header {
     std::uint64_t pathHash;
     FileKey store;
     FileKey wal;  // all zero when there is no -wal file
-    std::uint64_t recordCount, contentBytes, keyCount, postingCount, blockCount;
+    std::uint64_t recordCount, contentBytes, keyCount, listBytes, blockCount;
     std::uint64_t sections[SectionCount][2];  // offset, bytes
     std::uint64_t bodyChecksum;
     std::uint64_t headerChecksum;  // over every byte before it
@@ -88,23 +75,82 @@ std::uint64_t hashBytes(const void* data, std::size_t size)
     return h;
 }
 
-// A checksum of the body, four words at a time so it runs near memory speed.
-std::uint64_t checksum(const unsigned char* data, std::size_t size)
+// The checksum of the file: CRC-32C (the processor's own instruction where it has one)
+// of four quarters of the data side by side, so that checking a cache runs near the
+// speed of memory; the four make one 64-bit value.
+std::uint32_t crc32cByte(std::uint32_t crc, unsigned char byte)
 {
-    std::uint64_t lanes[4] = {1, 2, 3, 4};
-    std::size_t i = 0;
-    for (; i + 32 <= size; i += 32) {
+    static const auto table = [] {
+        std::array<std::uint32_t, 256> t{};
+        for (std::uint32_t i = 0; i < 256; ++i) {
+            std::uint32_t c = i;
+            for (int k = 0; k < 8; ++k)
+                c = (c >> 1) ^ (0x82F63B78u & (0u - (c & 1u)));
+            t[i] = c;
+        }
+        return t;
+    }();
+    return table[(crc ^ byte) & 0xFF] ^ (crc >> 8);
+}
+
+std::uint32_t crc32cWord(std::uint32_t crc, std::uint64_t word)
+{
+    for (int k = 0; k < 8; ++k)
+        crc = crc32cByte(crc, static_cast<unsigned char>(word >> (8 * k)));
+    return crc;
+}
+
+// The data's quarters (the last one with the bytes left over) and the four CRCs made one.
+std::size_t quarterBytes(std::size_t size) { return size / 32 * 8; }
+
+std::uint64_t combine(std::uint32_t (&c)[4], const unsigned char* data, std::size_t size)
+{
+    for (std::size_t i = 4 * quarterBytes(size); i < size; ++i)
+        c[3] = crc32cByte(c[3], data[i]);
+    const std::uint64_t low = c[0] | (std::uint64_t(c[1]) << 32);
+    const std::uint64_t high = c[2] | (std::uint64_t(c[3]) << 32);
+    return low ^ ((high << 1) | (high >> 63)) ^ size;
+}
+
+std::uint64_t checksumPortable(const unsigned char* data, std::size_t size)
+{
+    const std::size_t quarter = quarterBytes(size);
+    std::uint32_t c[4] = {~0u, ~0u, ~0u, ~0u};
+    for (std::size_t i = 0; i < quarter; i += 8) {
         for (int k = 0; k < 4; ++k) {
             std::uint64_t w;
-            std::memcpy(&w, data + i + 8 * k, 8);
-            lanes[k] = (lanes[k] ^ w) * 0x9E3779B97F4A7C15ULL;
-            lanes[k] ^= lanes[k] >> 29;
+            std::memcpy(&w, data + k * quarter + i, 8);
+            c[k] = crc32cWord(c[k], w);
         }
     }
-    std::uint64_t h = lanes[0] ^ (lanes[1] << 1) ^ (lanes[2] << 2) ^ (lanes[3] << 3) ^ size;
-    for (; i < size; ++i)
-        h = (h ^ data[i]) * 0x100000001b3ULL;
-    return h;
+    return combine(c, data, size);
+}
+
+#if defined(__x86_64__)
+__attribute__((target("sse4.2"))) std::uint64_t checksumSse42(const unsigned char* data, std::size_t size)
+{
+    const std::size_t quarter = quarterBytes(size);
+    std::uint64_t c[4] = {~0u, ~0u, ~0u, ~0u};
+    for (std::size_t i = 0; i < quarter; i += 8) {
+        std::uint64_t w[4];
+        for (int k = 0; k < 4; ++k)
+            std::memcpy(&w[k], data + k * quarter + i, 8);
+        for (int k = 0; k < 4; ++k)
+            c[k] = _mm_crc32_u64(c[k], w[k]);
+    }
+    std::uint32_t narrow[4] = {std::uint32_t(c[0]), std::uint32_t(c[1]), std::uint32_t(c[2]), std::uint32_t(c[3])};
+    return combine(narrow, data, size);
+}
+#endif
+
+std::uint64_t checksum(const unsigned char* data, std::size_t size)
+{
+#if defined(__x86_64__)
+    static const bool hardware = __builtin_cpu_supports("sse4.2");
+    if (hardware)
+        return checksumSse42(data, size);
+#endif
+    return checksumPortable(data, size);
 }
 
 std::optional<FileKey> keyOf(const QString& path)
@@ -163,10 +209,6 @@ bool bodyIsSound(const unsigned char* base, const Header& h)
     const std::string_view meta(reinterpret_cast<const char*>(base + h.sections[Meta][0]),
                                 std::size_t(h.sections[Meta][1]));
     const auto order = sectionSpan<std::uint32_t>(base, h, Order);
-    const auto keys = sectionSpan<std::uint64_t>(base, h, Keys);
-    const auto offsets = sectionSpan<std::uint64_t>(base, h, Offsets);
-    const auto postings = sectionSpan<std::uint32_t>(base, h, Postings);
-    const auto blockRecord = sectionSpan<std::uint32_t>(base, h, BlockRecord);
     const auto recordBytes = sectionSpan<std::uint32_t>(base, h, RecordBytes);
 
     // Records: every span within its buffer; contents one after another, each with its NUL.
@@ -197,49 +239,17 @@ bool bodyIsSound(const unsigned char* base, const Header& h)
     if (contentSum != h.contentBytes)
         return false;
 
-    // The date order: every record once, newest first, NULL last, equal dates by number.
+    // The date order: every record once. Whether it runs newest first is the checksum's
+    // to vouch for (a wrong order misplaces rows but reads nothing outside the file), and
+    // comparing the dates would visit the records in date order, one cache miss each.
     std::vector<bool> seen(n, false);
-    auto dateOf = [&](std::uint32_t r) -> std::optional<std::string_view> {
-        const Catalogue::Span& s = records[r].fields[int(Catalogue::Column::Date)];
-        if (s.null)
-            return std::nullopt;
-        return meta.substr(s.offset, s.length);
-    };
     for (std::uint64_t i = 0; i < n; ++i) {
         const std::uint32_t r = order[i];
         if (r >= n || seen[r])
             return false;
         seen[r] = true;
-        if (i > 0) {
-            const std::uint32_t p = order[i - 1];
-            const auto a = dateOf(p);
-            const auto b = dateOf(r);
-            const bool tie = a == b;
-            const bool before = a && (!b || *a > *b);
-            if (!(before || (tie && p < r)))
-                return false;
-        }
     }
 
-    // The index: keys ascending, lists within the postings and ascending, blocks in records.
-    for (std::size_t k = 1; k < keys.size(); ++k) {
-        if (keys[k - 1] >= keys[k])
-            return false;
-    }
-    if (offsets.empty() || offsets.front() != 0 || offsets.back() != postings.size())
-        return false;
-    for (std::size_t k = 0; k < keys.size(); ++k) {
-        if (offsets[k] > offsets[k + 1])
-            return false;
-        for (std::uint64_t i = offsets[k]; i < offsets[k + 1]; ++i) {
-            if (postings[i] >= blockRecord.size() || (i > offsets[k] && postings[i - 1] >= postings[i]))
-                return false;
-        }
-    }
-    for (std::size_t b = 0; b < blockRecord.size(); ++b) {
-        if (blockRecord[b] >= n || (b > 0 && blockRecord[b - 1] > blockRecord[b]))
-            return false;
-    }
     return true;
 }
 
@@ -290,11 +300,12 @@ std::optional<CachedStore> openStoreCache(const QString& databasePath)
     // Sizes of each section as the counts give them, and each within the file, in order.
     const std::uint64_t n = h.recordCount;
     if (n >= std::numeric_limits<std::uint32_t>::max() || h.blockCount >= std::numeric_limits<std::uint32_t>::max()
-        || h.keyCount > size || h.postingCount > size)
+        || h.keyCount > size || h.listBytes > size)
         return std::nullopt;
+    const std::uint64_t buckets = (h.keyCount + ContentIndex::BucketKeys - 1) / ContentIndex::BucketKeys;
     const std::uint64_t expected[SectionCount] = {n * sizeof(Catalogue::Record), h.sections[Content][1],
-                                                  h.sections[Meta][1], n * 4, h.keyCount * 8, (h.keyCount + 1) * 8,
-                                                  h.postingCount * 4, h.blockCount * 4, n * 4};
+                                                  h.sections[Meta][1], n * 4, buckets * 8, (buckets + 1) * 8,
+                                                  h.listBytes, h.blockCount * 4, n * 4};
     std::uint64_t at = sizeof(Header);
     for (int s = 0; s < SectionCount; ++s) {
         const std::uint64_t off = h.sections[s][0];
@@ -328,11 +339,17 @@ std::optional<CachedStore> openStoreCache(const QString& databasePath)
             std::string_view(reinterpret_cast<const char*>(base + h.sections[Content][0]), h.sections[Content][1]),
             std::string_view(reinterpret_cast<const char*>(base + h.sections[Meta][0]), h.sections[Meta][1]),
             records.data(), std::size_t(n), std::size_t(h.contentBytes), std::vector<std::uint32_t>(order.begin(), order.end()));
-        out.index = StoreCacheAccess::over(mapping, sectionSpan<std::uint64_t>(base, h, Keys),
-                                           sectionSpan<std::uint64_t>(base, h, Offsets),
-                                           sectionSpan<std::uint32_t>(base, h, Postings),
-                                           sectionSpan<std::uint32_t>(base, h, BlockRecord),
-                                           sectionSpan<std::uint32_t>(base, h, RecordBytes), h.contentBytes);
+        ContentIndex::Parts parts;
+        parts.bucketKeys = sectionSpan<std::uint64_t>(base, h, BucketKeys);
+        parts.bucketOffsets = sectionSpan<std::uint64_t>(base, h, BucketOffsets);
+        parts.lists = sectionSpan<unsigned char>(base, h, Lists);
+        parts.blockRecord = sectionSpan<std::uint32_t>(base, h, BlockRecord);
+        parts.recordBytes = sectionSpan<std::uint32_t>(base, h, RecordBytes);
+        parts.keyCount = h.keyCount;
+        parts.contentBytes = h.contentBytes;
+        out.index = ContentIndex::overParts(mapping, parts, n);
+        if (!out.index)
+            return std::nullopt;
     } catch (const std::bad_alloc&) {
         return std::nullopt;
     }
@@ -348,6 +365,7 @@ Result<QString> writeStoreCache(const QString& databasePath, const Catalogue& ca
     QDir().mkpath(QFileInfo(path).path());
 
     const std::vector<std::uint32_t>& order = catalogue.newestFirst();
+    const ContentIndex::Parts ip = index.parts();
     struct Part {
         const void* data;
         std::uint64_t bytes;
@@ -357,11 +375,11 @@ Result<QString> writeStoreCache(const QString& databasePath, const Catalogue& ca
         {catalogue.contentBuffer().data(), catalogue.contentBuffer().size()},
         {catalogue.metaBuffer().data(), catalogue.metaBuffer().size()},
         {order.data(), order.size() * 4},
-        {StoreCacheAccess::keys(index).data(), StoreCacheAccess::keys(index).size() * 8},
-        {StoreCacheAccess::offsets(index).data(), StoreCacheAccess::offsets(index).size() * 8},
-        {StoreCacheAccess::postings(index).data(), StoreCacheAccess::postings(index).size() * 4},
-        {StoreCacheAccess::blockRecord(index).data(), StoreCacheAccess::blockRecord(index).size() * 4},
-        {StoreCacheAccess::recordBytes(index).data(), StoreCacheAccess::recordBytes(index).size() * 4},
+        {ip.bucketKeys.data(), ip.bucketKeys.size_bytes()},
+        {ip.bucketOffsets.data(), ip.bucketOffsets.size_bytes()},
+        {ip.lists.data(), ip.lists.size_bytes()},
+        {ip.blockRecord.data(), ip.blockRecord.size_bytes()},
+        {ip.recordBytes.data(), ip.recordBytes.size_bytes()},
     };
 
     Header h;
@@ -375,9 +393,9 @@ Result<QString> writeStoreCache(const QString& databasePath, const Catalogue& ca
     h.wal = keys->second;
     h.recordCount = catalogue.size();
     h.contentBytes = catalogue.contentBytes();
-    h.keyCount = StoreCacheAccess::keys(index).size();
-    h.postingCount = StoreCacheAccess::postings(index).size();
-    h.blockCount = StoreCacheAccess::blockRecord(index).size();
+    h.keyCount = ip.keyCount;
+    h.listBytes = ip.lists.size();
+    h.blockCount = ip.blockRecord.size();
     std::uint64_t at = sizeof(Header);
     for (int s = 0; s < SectionCount; ++s) {
         at = (at + 7) / 8 * 8;

@@ -1,8 +1,11 @@
 #include <search/cataloguesearch.h>
 #include <search/contentindex.h>
+#include <search/keywordmatch.h>
 #include <search/likescanner.h>
 
 #include <QTest>
+
+#include <algorithm>
 
 using namespace orlemis::search;
 
@@ -17,6 +20,11 @@ private slots:
     void sameRecordsAsTheScan();
     void lookupKinds_data();
     void lookupKinds();
+    void punctuationBlindCandidatesHoldEveryMatch_data();
+    void punctuationBlindCandidatesHoldEveryMatch();
+    void unsoundPartsAreRefused_data();
+    void unsoundPartsAreRefused();
+    void damagedListsStayInBounds();
 
 private:
     Catalogue m_catalogue;
@@ -37,6 +45,8 @@ void ContentIndexTest::initTestCase()
         "\xe4\xba invalid \xff bytes \xe4\xba\xba\xe5",
         "人",
         "參人",
+        "桂枝，\n芍藥「甘草」 三兩",
+        "桂枝 芍 藥",
     };
     for (std::size_t i = 0; i < texts.size(); ++i)
         m_catalogue.append("s", "h", texts[i], "d");
@@ -57,7 +67,8 @@ void ContentIndexTest::sameRecordsAsTheScan_data()
         "%fever%", "%FEVER%", "%Fe_er%", "%àéî%", "%ÀÉÎ%", "%straSSe%", "%ſ%", "%s%", "%it's%", "%it''s%",
         "%[!a]t%", "%[x]%", "%[[]x]%", "%[]%", "%5[%]%", "%[_]%", "%%", "%_%", "發熱", "%發熱", "發%",
         "%𠀀𠀁%", "%\xe4\xba\xba%", "%人%", "%參人%", "%人參%", "%之乎%", "%也之%", "%[a-f]ever%",
-        "%[人參][參湯]%", "%熱頭痛，惡寒。人參三錢x%",
+        "%[人參][參湯]%", "%熱頭痛，惡寒。人參三錢x%", "%發%熱%", "%發%熱%頭%痛%", "%人%參%湯%", "%湯%人%",
+        "%s%t%r%", "%人_參%", "%之乎%人參%", "%發熱%[!x]%惡寒%", "%桂%黃%湯%",
     };
     for (const QString& p : single)
         QTest::newRow(p.toUtf8().constData()) << QStringList{p};
@@ -95,6 +106,8 @@ void ContentIndexTest::lookupKinds_data()
     QTest::newRow("a character and a class") << "%人[參蔘]%" << int(Kind::Exact);
     QTest::newRow("Latin letters") << "%fe%" << int(Kind::Exact);
     QTest::newRow("three characters") << "%發熱頭%" << int(Kind::Candidates);
+    QTest::newRow("characters spread by %") << "%發%熱%頭%" << int(Kind::Candidates);
+    QTest::newRow("runs around a wildcard") << "%發熱_頭痛%" << int(Kind::Candidates);
     QTest::newRow("empty") << "%%" << int(Kind::Everything);
     QTest::newRow("no literal") << "%_%" << int(Kind::Scan);
     QTest::newRow("negated class") << "%[!a]%" << int(Kind::Scan);
@@ -107,6 +120,104 @@ void ContentIndexTest::lookupKinds()
     const std::string p = pattern.toStdString();
     const LikeScanner scanner(p);
     QCOMPARE(int(m_indexes.back()->lookup(p, scanner).kind), kind);
+}
+
+// Every record where the punctuation-blind matcher finds the keyword is a candidate (and
+// the index does narrow: a keyword in no record has none).
+void ContentIndexTest::punctuationBlindCandidatesHoldEveryMatch_data()
+{
+    QTest::addColumn<QString>("keyword");
+    for (const char* k : {"桂枝芍藥", "枝芍", "芍藥甘草三兩", "頭痛惡寒人參", "寒人", "發熱", "人[參蔘]", "[參蔘]湯",
+                          "fever", "HEADACHEits", "itss", "桂_芍", "人參湯之", "龍蝦"})
+        QTest::newRow(k) << QString::fromUtf8(k);
+}
+
+void ContentIndexTest::punctuationBlindCandidatesHoldEveryMatch()
+{
+    QFETCH(QString, keyword);
+    const KeywordMatcher matcher(keyword, MatchOptions{false, true});
+    std::vector<std::uint32_t> matching;
+    for (std::size_t r = 0; r < m_catalogue.size(); ++r) {
+        if (const Catalogue::Value v = m_catalogue.content(r); v && matcher.occursInUtf8(*v, true))
+            matching.push_back(std::uint32_t(r));
+    }
+    for (const auto& index : m_indexes) {
+        const auto candidates = index->punctuationBlindCandidates(matcher.jetForm(false).toStdString());
+        QVERIFY(candidates);
+        QVERIFY(std::includes(candidates->begin(), candidates->end(), matching.begin(), matching.end()));
+        if (keyword == QStringLiteral("龍蝦"))
+            QVERIFY(candidates->empty());
+    }
+}
+
+// Parts as a damaged cache file could hold them: each change breaks one rule the lookups
+// rely on, and the index over them is refused.
+void ContentIndexTest::unsoundPartsAreRefused_data()
+{
+    QTest::addColumn<int>("damage");
+    QTest::newRow("one key more than the buckets hold") << 0;
+    QTest::newRow("bucket keys out of order") << 1;
+    QTest::newRow("a bucket starts past the lists") << 2;
+    QTest::newRow("the lists end early") << 3;
+    QTest::newRow("a block of a missing record") << 4;
+    QTest::newRow("blocks out of record order") << 5;
+    QTest::newRow("record sizes against the content") << 6;
+    QTest::newRow("fewer record sizes than records") << 7;
+}
+
+void ContentIndexTest::unsoundPartsAreRefused()
+{
+    QFETCH(int, damage);
+    const ContentIndex& index = *m_indexes.front();
+    const ContentIndex::Parts sound = index.parts();
+    QVERIFY(sound.bucketKeys.size() > 2);
+    QVERIFY(ContentIndex::overParts(nullptr, sound, m_catalogue.size()));
+
+    std::vector<std::uint64_t> bucketKeys(sound.bucketKeys.begin(), sound.bucketKeys.end());
+    std::vector<std::uint64_t> bucketOffsets(sound.bucketOffsets.begin(), sound.bucketOffsets.end());
+    std::vector<std::uint32_t> blockRecord(sound.blockRecord.begin(), sound.blockRecord.end());
+    std::vector<std::uint32_t> recordBytes(sound.recordBytes.begin(), sound.recordBytes.end());
+    ContentIndex::Parts parts = sound;
+    switch (damage) {
+    case 0: parts.keyCount = bucketKeys.size() * ContentIndex::BucketKeys + 1; break;
+    case 1: std::swap(bucketKeys[1], bucketKeys[2]); break;
+    case 2: bucketOffsets[1] = sound.lists.size() + 1; break;
+    case 3: parts.lists = sound.lists.first(sound.lists.size() - 1); break;
+    case 4: blockRecord.back() = std::uint32_t(m_catalogue.size()); break;
+    case 5: std::swap(blockRecord.front(), blockRecord.back()); break;
+    case 6: recordBytes[0] += 1; break;
+    case 7: recordBytes.pop_back(); break;
+    }
+    parts.bucketKeys = bucketKeys;
+    parts.bucketOffsets = bucketOffsets;
+    parts.blockRecord = blockRecord;
+    parts.recordBytes = recordBytes;
+    QVERIFY(!ContentIndex::overParts(nullptr, parts, m_catalogue.size()));
+}
+
+// The lists are checked as they are read: any byte of them changed, a lookup still stays
+// inside the lists and names only blocks that exist (the sanitizer build watches the reads).
+void ContentIndexTest::damagedListsStayInBounds()
+{
+    const ContentIndex::Parts sound = m_indexes[1]->parts();
+    const std::vector<std::string> patterns = {"%發%", "%人參%", "%人[參蔘]%", "%發熱頭痛%", "%fever%", "%之乎%"};
+    std::vector<LikeScanner> scanners;
+    for (const std::string& p : patterns)
+        scanners.emplace_back(p);
+    for (std::size_t at = 0; at < sound.lists.size(); ++at) {
+        for (unsigned char value : {0x00, 0x7F, 0x80, 0xFF}) {
+            std::vector<unsigned char> lists(sound.lists.begin(), sound.lists.end());
+            lists[at] = value;
+            ContentIndex::Parts parts = sound;
+            parts.lists = lists;
+            const auto index = ContentIndex::overParts(nullptr, parts, m_catalogue.size());
+            QVERIFY(index);
+            for (std::size_t i = 0; i < patterns.size(); ++i) {
+                for (std::uint32_t r : index->lookup(patterns[i], scanners[i]).records)
+                    QVERIFY(r < m_catalogue.size());
+            }
+        }
+    }
 }
 
 QTEST_GUILESS_MAIN(ContentIndexTest)

@@ -5,9 +5,12 @@
 
 #include <support/storefixture.h>
 
+#include <search/connection.h>
 #include <search/connstring.h>
+#include <search/contentindex.h>
 #include <search/queryswitches.h>
 #include <search/searchrun.h>
+#include <search/storeindex.h>
 #include <search/variants.h>
 
 #include <QTemporaryDir>
@@ -258,6 +261,11 @@ void QuerySwitchesTest::initTestCase()
                         QString("2020-01-%1 00:00:00").arg(day--, 2, 10, QChar('0'))});
     }
     QVERIFY(orlemis::testing::writeStoreRows(m_dir.path(), rows));
+    // An index with tiny blocks, so that pairs and bridges across punctuation fall across
+    // block boundaries: the searches below run with it and without it.
+    Connection connection;
+    QVERIFY(connection.open(buildConnString(m_dir.path()), QString(), QString(), -1));
+    publishIndex(connection.catalogue(), ContentIndex::build(*connection.catalogue(), 3));
 }
 
 void QuerySwitchesTest::rowsEqualReference_data()
@@ -302,16 +310,18 @@ void QuerySwitchesTest::rowsEqualReference()
         if (reference(r.content, query, sw))
             expected << QString::fromUtf8(r.subject);
     const QueryPlan plan = planQuery(query, sw);
-    const SearchOutcome outcome = runSearch(buildConnString(m_dir.path()), plan);
-    QStringList got;
-    if (outcome.kind == SearchOutcome::Kind::Rows) {
-        for (std::size_t i = 0; i < outcome.rows->size(); ++i)
-            got << outcome.rows->subject(i);
-    } else {
-        QCOMPARE(int(outcome.kind), int(SearchOutcome::Kind::NoResult));
+    for (const bool useIndex : {true, false}) {
+        const SearchOutcome outcome = runSearch(buildConnString(m_dir.path()), plan, useIndex);
+        QStringList got;
+        if (outcome.kind == SearchOutcome::Kind::Rows) {
+            for (std::size_t i = 0; i < outcome.rows->size(); ++i)
+                got << outcome.rows->subject(i);
+        } else {
+            QCOMPARE(int(outcome.kind), int(SearchOutcome::Kind::NoResult));
+        }
+        // "+" lists in store order and the others newest first: both are this list's order.
+        QCOMPARE(got, expected);
     }
-    // "+" lists in store order and the others newest first: both are this list's order.
-    QCOMPARE(got, expected);
 }
 
 void QuerySwitchesTest::switchesOffChangeNothing_data()
