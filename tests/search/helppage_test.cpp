@@ -157,7 +157,7 @@ void HelpPageTest::describesKeysCommandsAndCommandLine()
     QStringList commandLine;
     for (const QString& e : elementsWith(page, QStringLiteral("data-command-line")))
         commandLine << attribute(e, QStringLiteral("data-command-line"));
-    QCOMPARE(commandLine, (QStringList{"folder", "search", "show", "statement"}));
+    QCOMPARE(commandLine, (QStringList{"folder", "search", "show", "books", "index", "statement"}));
 }
 
 QTEST_GUILESS_MAIN(HelpPageTest)
