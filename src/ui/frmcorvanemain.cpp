@@ -343,7 +343,8 @@ void FrmCorvaneMain::RunQuery()
 
     // The books ticked in the strip limit the rows; when they leave none, the search ends
     // as one that found nothing.
-    std::shared_ptr<const search::ResultRows> rows = m_reader->rowsFound(outcome.rows, search::hitKeywords(plan));
+    std::shared_ptr<const search::ResultRows> rows =
+        m_reader->rowsFound(outcome.rows, search::hitKeywords(plan), plan.switches.any());
     if (!rows) {
         showMessage(search::messages::scopeEmpty());
         return;

@@ -310,7 +310,7 @@ namespace {
 // list is made once per page; the first mark is centred when the page has loaded, and each
 // step outlines the mark it reaches and centres it.
 const char* const HitScript = R"JS(
-(function (keys, colours, step) {
+(function (keys, colours, step, anyText) {
   var w = window;
   if (!w.__orlemisMarks) {
     var keySet = new Set(keys);
@@ -319,7 +319,7 @@ const char* const HitScript = R"JS(
     var inside = new Set();
     document.querySelectorAll('font[color]').forEach(function (el) {
       var c = (el.getAttribute('color') || '').toLowerCase();
-      if (!colourSet.has(c) || !keySet.has(el.textContent)) return;
+      if (!colourSet.has(c) || (!anyText && !keySet.has(el.textContent))) return;
       for (var p = el.parentElement; p; p = p.parentElement) if (inside.has(p)) return;
       inside.add(el);
       found.push(el);
@@ -373,9 +373,10 @@ void RecordWebView::stepHit(int step)
     QStringList colours;
     for (int i = 0; i < 8; ++i)
         colours << search::keywordColour(i);
-    const QString call = QString::fromUtf8(HitScript).trimmed() + QStringLiteral("(%1,%2,%3)")
+    const QString call = QString::fromUtf8(HitScript).trimmed() + QStringLiteral("(%1,%2,%3,%4)")
                                                                      .arg(jsonList(m_hitKeywords), jsonList(colours))
-                                                                     .arg(step);
+                                                                     .arg(step)
+                                                                     .arg(m_hitAnyText ? "true" : "false");
     const quint64 serial = m_serial;
     // In a world of its own: the documents' scripts are off, ours are not theirs to see.
     m_page->runJavaScript(call, QWebEngineScript::ApplicationWorld, [this, serial](const QVariant& result) {

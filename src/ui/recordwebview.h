@@ -77,8 +77,14 @@ public:
     static QUrl pageUrl(const QString& path, const QString& baseFolder, quint64 serial);
 
     // The keywords whose marks the hit steps visit in the pages loaded from now on. When
-    // a page has loaded, its first mark is scrolled into view.
-    void setHitKeywords(const QStringList& keywords) { m_hitKeywords = keywords; }
+    // a page has loaded, its first mark is scrolled into view. With `anyText`, every mark
+    // in a keyword's colour counts, whatever text it holds (variant forms, a hit split by
+    // punctuation).
+    void setHitKeywords(const QStringList& keywords, bool anyText = false)
+    {
+        m_hitKeywords = keywords;
+        m_hitAnyText = anyText;
+    }
     // The next or previous mark (round from the last to the first), scrolled into view.
     void nextHit() { stepHit(1); }
     void previousHit() { stepHit(-1); }
@@ -105,6 +111,7 @@ private:
     QUrl m_pageUrl;
     quint64 m_serial = 0;
     QStringList m_hitKeywords;
+    bool m_hitAnyText = false;
     int m_hitPosition = 0;
     int m_hitTotal = 0;
     // The current page: its bytes when it was given them, else its file.

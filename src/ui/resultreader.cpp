@@ -49,7 +49,8 @@ ResultReader::ResultReader(QWidget* window, ResultGrid* grid, RecordWebView* vie
 }
 
 std::shared_ptr<const search::ResultRows> ResultReader::rowsFound(std::shared_ptr<const search::ResultRows> rows,
-                                                                  const QStringList& hitKeywords)
+                                                                  const QStringList& hitKeywords,
+                                                                  bool marksOfAnyText)
 {
     const auto previous = m_found;
     const QStringList previousKeywords = m_keywords;
@@ -64,7 +65,7 @@ std::shared_ptr<const search::ResultRows> ResultReader::rowsFound(std::shared_pt
     }
     m_strip->setBooks(search::listBooks(*m_found));
     m_grid->gridModel()->setHitKeywords(m_keywords);
-    m_view->setHitKeywords(m_keywords);
+    m_view->setHitKeywords(m_keywords, marksOfAnyText);
     return shown;
 }
 

@@ -34,8 +34,10 @@ public:
     // show (search::hitKeywords of the search) and returns the rows to bind (every row
     // when the scope is off), or null when the scope leaves none of them (then nothing
     // changes and the window says so).
+    // With `marksOfAnyText` (a search under the switches, whose marks hold variant forms
+    // or skipped punctuation) the view steps through every mark of the keywords' colours.
     std::shared_ptr<const search::ResultRows> rowsFound(std::shared_ptr<const search::ResultRows> rows,
-                                                        const QStringList& hitKeywords);
+                                                        const QStringList& hitKeywords, bool marksOfAnyText = false);
     // The keywords of the search on screen, as counted in the grid and stepped in the view.
     const QStringList& keywords() const { return m_keywords; }
 

@@ -8,6 +8,7 @@
 #include <ui/frmcorvanemain.h>
 #include <ui/picturebutton.h>
 #include <ui/programstate.h>
+#include <ui/recordwebview.h>
 #include <ui/resultgrid.h>
 #include <ui/switchstrip.h>
 
@@ -152,6 +153,10 @@ void SwitchStripTest::recordViewMarksEveryVariant()
     QFile view(m_window->lastViewFileReport().documentFile.isEmpty() ? QString() : m_window->state().ViewFile);
     QVERIFY(view.open(QIODevice::ReadOnly));
     QCOMPARE(search::codepage::decode(view.readAll()), QStringLiteral("<font color=red>人蔘</font>一兩"));
+    // The hit steps count that mark too, although its text is not the keyword as typed.
+    auto* recordView = part<ui::RecordWebView>("LblDesc");
+    QTRY_COMPARE_WITH_TIMEOUT(recordView->hitTotal(), 1, 20000);
+    QCOMPARE(recordView->hitPosition(), 1);
 }
 
 QTEST_MAIN(SwitchStripTest)
