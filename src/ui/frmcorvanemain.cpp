@@ -49,14 +49,6 @@ namespace {
 
 const QString HeaderTitleAtLoad = QStringLiteral("內容標題 或 查詢結果");
 const QString HeaderTitle = QStringLiteral(" 內容標題 或 查詢結果");
-// Where a history entry keeps the switches it was searched with.
-constexpr int SwitchesRole = Qt::UserRole + 1;
-// Variant forms counted for the offer of the reading line, for the whole query (each is a search).
-constexpr int MaxVariantOffers = 6;
-// The strip's two rows share the band under the list and the view (41 pixels on a window
-// whose frame takes 2 pixels a side, 45 without one).
-constexpr int StripRowHeight = 20;
-constexpr int StripFontPixels = 12;
 const QString HeaderPath = QStringLiteral("位置");
 const QString SplitHandleName = QStringLiteral("結果清單與內容的分隔線");
 const QString SplitHandleTip = QStringLiteral("拖曳可調整內容標題區的寬度");
@@ -160,57 +152,7 @@ FrmCorvaneMain::FrmCorvaneMain(StartScreenHost* startScreen, QWidget* parent)
         m_listWidth = Grd1->width();  // as far as the window allows
     });
 
-    m_strip = new QWidget(this);
-    m_strip->setObjectName(QStringLiteral("SearchStrip"));
-    // Two rows: the search switches with the line that tells how the query was read, and
-    // the controls for reading the result.
-    auto* stripRows = new QVBoxLayout(m_strip);
-    stripRows->setContentsMargins(0, 0, 0, 0);
-    stripRows->setSpacing(0);
-    m_strip->setGeometry(0, 0, 0, 0);
-
-    m_switchStrip = new SwitchStrip(this);
-    stripRows->addWidget(m_switchStrip);
-    connect(m_switchStrip, &SwitchStrip::switchesChanged, this,
-            [this](search::QuerySwitches s) { m_switches = s; });
-    connect(m_switchStrip, &SwitchStrip::variantsOfferAccepted, this, [this] {
-        m_switches = m_switchStrip->switches();
-        RunQuery();
-    });
-    // A history entry brings back the switches it was searched with.
-    connect(TxtQuery, &QComboBox::activated, this, [this](int index) {
-        const QVariant saved = TxtQuery->itemData(index, SwitchesRole);
-        if (!saved.isValid())
-            return;
-        m_switches = SwitchStrip::decode(saved.toString());
-        m_switchStrip->setSwitches(m_switches);
-    });
-
-    // Reading the result: hits and snippet columns, order, books and scope, hit steps,
-    // export and citation, from controls in the strip.
-    m_resultStrip = new ResultStrip(m_strip);
-    stripRows->addWidget(m_resultStrip);
-    m_reader = new ResultReader(this, Grd1, LblDesc, m_resultStrip);
-    // Shown or hidden, the reading columns change how the list's width is shared.
-    connect(m_resultStrip, &ResultStrip::readingColumnsToggled, this, [this] { applyLayout(); });
-    connect(m_reader, &ResultReader::rowsChanged, this, [this](std::shared_ptr<const search::ResultRows> rows) {
-        bindResult(std::move(rows));
-        Grd1->setFocus();
-        ShowRecord();
-    });
-
-    // Both rows fit the band under the list and the view at the opening size, so the list
-    // and the view keep their places: each row is StripRowHeight high, its controls in a
-    // slightly smaller font.
-    for (QWidget* row : {static_cast<QWidget*>(m_switchStrip), static_cast<QWidget*>(m_resultStrip)}) {
-        row->setFixedHeight(StripRowHeight);
-        for (QWidget* control : row->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
-            QFont small = control->font();
-            small.setPixelSize(StripFontPixels);
-            control->setFont(small);
-            control->setMaximumHeight(StripRowHeight);
-        }
-    }
+    buildStrip();
 
     // Key preview: the window sees every key before the focused control does.
     qApp->installEventFilter(this);
@@ -260,33 +202,6 @@ void FrmCorvaneMain::load()
 
     RunQuery();
     startIndexBuild();
-}
-
-void FrmCorvaneMain::startIndexBuild()
-{
-    if (!m_indexNote) {
-        // At the end of the switches' row, after the line that tells how the query was read.
-        m_indexNote = new QLabel(search::messages::indexBuilding(), m_switchStrip);
-        m_indexNote->setObjectName(QStringLiteral("IndexNote"));
-        m_indexNote->setToolTip(search::messages::indexBuildingTip());
-        QFont small = m_indexNote->font();
-        small.setPixelSize(twipsToPixels(180));
-        m_indexNote->setFont(small);
-        m_indexNote->hide();
-        m_switchStrip->layout()->addWidget(m_indexNote);
-    }
-    QPointer<FrmCorvaneMain> self(this);
-    m_indexBuild = search::startStoreIndexBuild(program::connString(), [self](bool) {
-        // On the build's thread: the window hears of it through its event queue.
-        QMetaObject::invokeMethod(
-            self.data(),
-            [self] {
-                if (self && self->m_indexNote)
-                    self->m_indexNote->hide();
-            },
-            Qt::QueuedConnection);
-    });
-    m_indexNote->setVisible(m_indexBuild != nullptr);
 }
 
 void FrmCorvaneMain::showMessage(const QString& text, bool isError)
@@ -366,24 +281,6 @@ void FrmCorvaneMain::RunQuery()
 
     m_state.SearchMode = q.modeKey;
     ShowRecord();
-}
-
-void FrmCorvaneMain::reportReading(const search::QueryPlan& plan, std::size_t rows, qint64 milliseconds)
-{
-    // With variants off, what folding would add: the forms of each keyword the store holds.
-    // Each form counted is a search of its own: a few per query, not per keyword.
-    QList<QList<search::VariantCount>> offers;
-    search::Connection connection;
-    if (!plan.switches.variants && connection.open(program::connString(), QString(), QString(), -1)) {
-        int budget = MaxVariantOffers;
-        for (const QString& keyword : plan.keywordForms) {
-            if (budget <= 0)
-                break;
-            offers.append(search::countVariantForms(connection, keyword, budget));
-            budget -= int(search::variantForms(keyword, budget).size());
-        }
-    }
-    m_switchStrip->showReading(plan, rows, milliseconds, offers);
 }
 
 void FrmCorvaneMain::bindResult(std::shared_ptr<const search::ResultRows> rows)

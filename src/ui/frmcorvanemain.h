@@ -96,7 +96,11 @@ protected:
 
 private:
     void MarkKeywords(const QString& documentPath, const QString& keywordsText);
+    // The strip under the list and the view (frmcorvanemainstrip.cpp).
+    void buildStrip();
     void reportReading(const search::QueryPlan& plan, std::size_t rows, qint64 milliseconds);
+    // Where a history entry keeps the switches it was searched with.
+    static constexpr int SwitchesRole = Qt::UserRole + 1;
     void unloadStep();
     void placeWhenFramed();
     void applyLayout();

@@ -298,6 +298,10 @@ void ViewFileTest::documentTooLargeForMemoryLeft()
 {
 #if defined(__SANITIZE_ADDRESS__)
     QSKIP("the address sanitizer reserves more address space than the limit leaves");
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    QSKIP("the address sanitizer reserves more address space than the limit leaves");
+#endif
 #endif
     QTemporaryDir dir;
     {
