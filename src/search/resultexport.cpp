@@ -70,12 +70,15 @@ std::shared_ptr<const ResultRows> sortRowsByHits(const std::shared_ptr<const Res
 
 QString csvField(const QString& text)
 {
-    const bool quote = text.contains(QLatin1Char(',')) || text.contains(QLatin1Char('"'))
-                       || text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r'))
-                       || (!text.isEmpty() && (text.front().isSpace() || text.back().isSpace()));
+    // Titles and texts come from the store: one that opens like a formula would be run by
+    // the spreadsheet that opens the list, so it is marked as text.
+    static const QString FormulaStarts = QStringLiteral("=+-@\t\r");
+    QString out = !text.isEmpty() && FormulaStarts.contains(text.front()) ? QLatin1Char('\'') + text : text;
+    const bool quote = out.contains(QLatin1Char(',')) || out.contains(QLatin1Char('"'))
+                       || out.contains(QLatin1Char('\n')) || out.contains(QLatin1Char('\r'))
+                       || (!out.isEmpty() && (out.front().isSpace() || out.back().isSpace()));
     if (!quote)
-        return text;
-    QString out = text;
+        return out;
     out.replace(QLatin1Char('"'), QStringLiteral("\"\""));
     return QLatin1Char('"') + out + QLatin1Char('"');
 }

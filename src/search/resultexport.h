@@ -3,6 +3,7 @@
 // and the list as CSV for a spreadsheet.
 //
 //   csvField("a,b") -> "\"a,b\""   csvField("say \"hi\"") -> "\"say \"\"hi\"\"\""   csvField("ab") -> "ab"
+//   csvField("=1+1") -> "'=1+1"     (a text that opens like a formula stays text in a spreadsheet)
 //   resultCsv(rows, readings) -> BOM + "標題,位置,次數,摘錄\r\n" + "甲,a\\x.htm,2,…發熱…\r\n" ...
 //   hitOrder({3, 0, 5, 3}) -> {2, 0, 3, 1}   (most hits first; equal hits keep their order)
 

@@ -395,6 +395,12 @@ void HitsTest::csv()
     QCOMPARE(csvField("say \"hi\""), QStringLiteral("\"say \"\"hi\"\"\""));
     QCOMPARE(csvField("a\nb"), QStringLiteral("\"a\nb\""));
     QCOMPARE(csvField(" a"), QStringLiteral("\" a\""));
+    // Texts that a spreadsheet would run as formulas stay text.
+    QCOMPARE(csvField("=HYPERLINK(\"x\")"), QStringLiteral("\"'=HYPERLINK(\"\"x\"\")\""));
+    QCOMPARE(csvField("+1"), QStringLiteral("'+1"));
+    QCOMPARE(csvField("-a"), QStringLiteral("'-a"));
+    QCOMPARE(csvField("@SUM(A1)"), QStringLiteral("'@SUM(A1)"));
+    QCOMPARE(csvField("a=b"), QStringLiteral("a=b"));
     ResultRows rows;
     rows.append("甲,一", "a\\x.htm");
     rows.append("乙", "b.htm");
