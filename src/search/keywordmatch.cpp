@@ -92,29 +92,6 @@ PreparedText prepareUtf16(const QString& text, bool ignorePunct, bool skipMarkup
     return p;
 }
 
-bool KeywordMatcher::Item::matches(char32_t folded) const
-{
-    switch (kind) {
-    case Kind::AnyOne:
-        return true;
-    case Kind::Char:
-        return jetFold(ch) == folded;
-    case Kind::Class: {
-        bool in = false;
-        for (const auto& [lo, hi] : ranges) {
-            if (folded >= lo && folded <= hi) {
-                in = true;
-                break;
-            }
-        }
-        return in != negated;
-    }
-    case Kind::AnyRun:
-        break;
-    }
-    return false;
-}
-
 KeywordMatcher::KeywordMatcher(const QString& keyword, MatchOptions options)
 {
     // Read as the statement's matcher reads a pattern; see likepattern.h.
@@ -183,7 +160,8 @@ KeywordMatcher::KeywordMatcher(const QString& keyword, MatchOptions options)
         addMates(mates, c, std::u32string(1, c));
         if (mates.empty()) {
             Item item{Item::Kind::Char};
-            item.ch = c;
+            item.ch = jetFold(c);
+            item.typed = c;
             m_items.push_back(item);
         } else {
             Item item{Item::Kind::Class};
@@ -283,10 +261,10 @@ QString KeywordMatcher::jetForm(bool spread) const
             out.push_back('_');
             break;
         case Item::Kind::Char:
-            if (item.ch == '[')
+            if (item.typed == '[')
                 out += U"[[]";
             else
-                out.push_back(item.ch);
+                out.push_back(item.typed);
             break;
         case Item::Kind::Class:
             out.push_back('[');

@@ -16,6 +16,8 @@
 // Positions are code points of the text that is searched: the text with the skipped
 // characters left out when ignorePunct is set. PreparedText maps them back.
 
+#include "likepattern.h"
+
 #include <QString>
 
 #include <cstdint>
@@ -76,15 +78,12 @@ public:
     QString jetForm(bool spread) const;
 
 private:
-    struct Item {
-        enum class Kind { AnyRun, AnyOne, Char, Class };
-        explicit Item(Kind k) : kind(k) {}
-        Kind kind;
-        bool negated = false;
-        char32_t ch = 0;                                    // Char: as typed
-        std::vector<std::pair<char32_t, char32_t>> ranges;  // Class: folded, as typed below
-        std::u32string text;                                // Class: its items as typed, mates added
-        bool matches(char32_t folded) const;
+    // A token of the statement's matcher (ch folded, ranges folded), with what the Jet form
+    // writes back.
+    struct Item : LikeToken {
+        explicit Item(Kind k) : LikeToken(k) {}
+        char32_t typed = 0;  // Char: as typed
+        std::u32string text;  // Class: its items as typed, mates added
     };
     std::vector<Item> m_items;
 };
