@@ -33,45 +33,6 @@ std::vector<std::uint32_t> intersect(const std::vector<std::uint32_t>& a, const 
     return out;
 }
 
-// A pattern of the form %t1t2...tn%, each t a character or a class of a few characters
-// ([參蔘], [a-c]): the folded characters each position admits, as the matcher compares
-// them. Any other pattern (_, negated or large classes, a % inside, none at either end)
-// has no such form.
-std::optional<std::vector<std::vector<char32_t>>> simpleForm(std::string_view pattern)
-{
-    const std::vector<LikeToken> tokens = parseLikePattern(pattern);
-    if (tokens.size() < 3 || tokens.front().kind != LikeToken::Kind::AnyRun
-        || tokens.back().kind != LikeToken::Kind::AnyRun)
-        return std::nullopt;
-    std::vector<std::vector<char32_t>> positions;
-    for (std::size_t i = 1; i + 1 < tokens.size(); ++i) {
-        const LikeToken& t = tokens[i];
-        if (t.kind == LikeToken::Kind::Char) {
-            positions.push_back({t.ch});
-            continue;
-        }
-        if (t.kind != LikeToken::Kind::Class || t.negated)
-            return std::nullopt;
-        std::vector<char32_t> members;
-        for (const auto& [lo, hi] : t.ranges) {
-            if (hi < lo || hi - lo >= MaxClassSize)
-                return std::nullopt;
-            for (char32_t c = lo; c <= hi; ++c)
-                members.push_back(c);
-            if (members.size() > MaxClassSize)
-                return std::nullopt;
-        }
-        if (members.empty())
-            return std::nullopt;
-        std::sort(members.begin(), members.end());
-        members.erase(std::unique(members.begin(), members.end()), members.end());
-        positions.push_back(std::move(members));
-    }
-    if (positions.empty())
-        return std::nullopt;
-    return positions;
-}
-
 // The characters a class token admits when it is a few characters compared exactly.
 std::optional<std::vector<char32_t>> classMembers(const LikeToken& t)
 {
@@ -92,6 +53,36 @@ std::optional<std::vector<char32_t>> classMembers(const LikeToken& t)
     members.erase(std::unique(members.begin(), members.end()), members.end());
     return members;
 }
+
+// A pattern of the form %t1t2...tn%, each t a character or a class of a few characters
+// ([參蔘], [a-c]): the folded characters each position admits, as the matcher compares
+// them. Any other pattern (_, negated or large classes, a % inside, none at either end)
+// has no such form.
+std::optional<std::vector<std::vector<char32_t>>> simpleForm(std::string_view pattern)
+{
+    const std::vector<LikeToken> tokens = parseLikePattern(pattern);
+    if (tokens.size() < 3 || tokens.front().kind != LikeToken::Kind::AnyRun
+        || tokens.back().kind != LikeToken::Kind::AnyRun)
+        return std::nullopt;
+    std::vector<std::vector<char32_t>> positions;
+    for (std::size_t i = 1; i + 1 < tokens.size(); ++i) {
+        const LikeToken& t = tokens[i];
+        if (t.kind == LikeToken::Kind::Char) {
+            positions.push_back({t.ch});
+            continue;
+        }
+        std::optional<std::vector<char32_t>> members;
+        if (t.kind == LikeToken::Kind::Class)
+            members = classMembers(t);
+        if (!members)
+            return std::nullopt;
+        positions.push_back(std::move(*members));
+    }
+    if (positions.empty())
+        return std::nullopt;
+    return positions;
+}
+
 
 }  // namespace
 
