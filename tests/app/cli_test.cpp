@@ -1,5 +1,6 @@
 // The command line as a user runs it: output, exit status, and the query as one argument.
 
+#include <support/programrun.h>
 #include <support/storefixture.h>
 
 #include <QDir>
@@ -25,23 +26,10 @@ private slots:
     void fileSizeLimit();
 
 private:
-    struct Run {
-        int exit;
-        QString out, err;
-        QByteArray rawOut;
-    };
-    static Run run(const QStringList& args);
+    using Run = orlemis::testing::ProgramRun;
+    static Run run(const QStringList& args) { return orlemis::testing::runProgram(ORLEMIS_EXECUTABLE, args); }
     QTemporaryDir m_dir;
 };
-
-CliTest::Run CliTest::run(const QStringList& args)
-{
-    QProcess p;
-    p.start(ORLEMIS_EXECUTABLE, args);
-    p.waitForFinished(60000);
-    const QByteArray out = p.readAllStandardOutput();
-    return {p.exitCode(), QString::fromUtf8(out), QString::fromUtf8(p.readAllStandardError()), out};
-}
 
 void CliTest::initTestCase()
 {

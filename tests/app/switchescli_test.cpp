@@ -1,6 +1,7 @@
 // The search switches on the command line: statement shows what runs, search and show
 // honour them, and without them nothing changes.
 
+#include <support/programrun.h>
 #include <support/storefixture.h>
 
 #include <QProcess>
@@ -19,21 +20,10 @@ private slots:
     void showMarksWhatMatched();
 
 private:
-    struct Run {
-        int exit;
-        QString out, err;
-    };
-    static Run run(const QStringList& args);
+    using Run = orlemis::testing::ProgramRun;
+    static Run run(const QStringList& args) { return orlemis::testing::runProgram(ORLEMIS_EXECUTABLE, args); }
     QTemporaryDir m_dir;
 };
-
-SwitchesCliTest::Run SwitchesCliTest::run(const QStringList& args)
-{
-    QProcess p;
-    p.start(ORLEMIS_EXECUTABLE, args);
-    p.waitForFinished(60000);
-    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
-}
 
 void SwitchesCliTest::initTestCase()
 {
