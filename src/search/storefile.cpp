@@ -8,6 +8,7 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QDir>
 #include <QFileInfo>
 #include <QHash>
 #include <QUrl>
@@ -112,11 +113,15 @@ public:
     {
         if (stmt)
             sqlite3_finalize(stmt);
+        if (versionStmt)
+            sqlite3_finalize(versionStmt);
         if (db)
             sqlite3_close(db);
     }
     sqlite3* db = nullptr;
     sqlite3_stmt* stmt = nullptr;
+    // "pragma data_version", prepared once: it is asked before every search.
+    sqlite3_stmt* versionStmt = nullptr;
 };
 
 QString sqliteCause(sqlite3* db)
@@ -186,14 +191,14 @@ struct SqliteRead {
 };
 
 // PRAGMA data_version: a number that changes when another connection commits.
-std::optional<sqlite3_int64> currentDataVersion(sqlite3* db)
+std::optional<sqlite3_int64> currentDataVersion(SqliteHandle& h)
 {
-    sqlite3_stmt* stmt = nullptr;
+    if (!h.versionStmt && sqlite3_prepare_v2(h.db, "pragma data_version", -1, &h.versionStmt, nullptr) != SQLITE_OK)
+        return std::nullopt;
     std::optional<sqlite3_int64> version;
-    if (sqlite3_prepare_v2(db, "pragma data_version", -1, &stmt, nullptr) == SQLITE_OK
-        && sqlite3_step(stmt) == SQLITE_ROW)
-        version = sqlite3_column_int64(stmt, 0);
-    sqlite3_finalize(stmt);
+    if (sqlite3_step(h.versionStmt) == SQLITE_ROW)
+        version = sqlite3_column_int64(h.versionStmt, 0);
+    sqlite3_reset(h.versionStmt);
     return version;
 }
 
@@ -255,7 +260,7 @@ Result<SqliteRead> readSqliteStore(const QString& path)
     }
     sqlite3_finalize(h.stmt);
     h.stmt = nullptr;
-    const std::optional<sqlite3_int64> version = currentDataVersion(h.db);
+    const std::optional<sqlite3_int64> version = currentDataVersion(h);
     sqlite3_exec(h.db, "commit", nullptr, nullptr, nullptr);
     if (version) {
         read.watch = handle;
@@ -323,7 +328,7 @@ struct CacheEntry {
     {
         if (!(stamp == now) || now.size < 0)
             return false;
-        return !watch || currentDataVersion(watch->db) == dataVersion;
+        return !watch || currentDataVersion(*watch) == dataVersion;
     }
 };
 
@@ -366,7 +371,9 @@ Result<CacheEntry> readCatalogue(const QString& path)
 
 Result<std::shared_ptr<const Catalogue>> loadCatalogue(const QString& path)
 {
-    const QString key = QFileInfo(path).absoluteFilePath();
+    // An absolute path is its own key: asking the file system for it costs more than the
+    // rest of a search with the index.
+    const QString key = QDir::isAbsolutePath(path) ? QDir::cleanPath(path) : QFileInfo(path).absoluteFilePath();
     std::lock_guard lock(cacheMutex());
     const Stamp before = stampOf(path);
     if (auto it = cache().find(key); it != cache().end()) {
