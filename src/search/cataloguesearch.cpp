@@ -200,21 +200,24 @@ std::vector<std::uint32_t> ordered(const Catalogue& catalogue, std::vector<std::
     if (!newestFirst)
         return found;
     const std::size_t records = catalogue.size();
-    if (found.size() * 16 < records) {
-        const std::vector<std::uint32_t>& rank = catalogue.dateRank();
+    const std::vector<std::uint32_t>& rank = catalogue.dateRank();
+    if (found.size() * 64 < records) {
         std::sort(found.begin(), found.end(), [&](std::uint32_t a, std::uint32_t b) { return rank[a] < rank[b]; });
         return found;
     }
-    std::vector<std::uint8_t> in(records, 0);
+    // Else one bit a place in the date order, set for the records found and read back in
+    // order: a bit array of a hundred thousand records stays in the processor's cache, and
+    // the read skips 64 places at once where nothing was found.
+    std::vector<std::uint64_t> bits((records + 63) / 64, 0);
     for (std::uint32_t r : found)
-        in[r] = 1;
-    std::vector<std::uint32_t> rows;
-    rows.reserve(found.size());
-    for (std::uint32_t r : catalogue.newestFirst()) {
-        if (in[r])
-            rows.push_back(r);
+        bits[rank[r] / 64] |= std::uint64_t(1) << (rank[r] % 64);
+    const std::vector<std::uint32_t>& order = catalogue.newestFirst();
+    std::size_t n = 0;
+    for (std::size_t w = 0; w < bits.size(); ++w) {
+        for (std::uint64_t word = bits[w]; word; word &= word - 1)
+            found[n++] = order[w * 64 + std::size_t(__builtin_ctzll(word))];
     }
-    return rows;
+    return found;
 }
 
 }  // namespace
