@@ -28,6 +28,9 @@ set(pkg_out "${PROJECT_BINARY_DIR}/packaging")
 
 # The program folder.
 install(TARGETS orlemis orlemis-makestore RUNTIME DESTINATION "${ORLEMIS_INSTALL_PROGRAMDIR}")
+if(TARGET orlemis-window)
+  install(TARGETS orlemis-window RUNTIME DESTINATION "${ORLEMIS_INSTALL_PROGRAMDIR}")
+endif()
 install(FILES "${PROJECT_SOURCE_DIR}/resources/store/Help.htm"
         DESTINATION "${ORLEMIS_INSTALL_PROGRAMDIR}")
 install(FILES "${PROJECT_SOURCE_DIR}/resources/store/demo/index.htm"

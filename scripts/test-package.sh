@@ -40,7 +40,11 @@ dpkg -x "$deb" "$r"
 prog="$r/usr/lib/talvene-orlemis"
 # The windows are linked in once the search window exists; until then the program is the
 # command line alone and the package cannot need the window libraries.
-if grep -qa FrmCorvaneMain "$prog/orlemis"; then gui=yes; else gui=; fi
+# The windows are a program of their own beside orlemis, which starts it.
+if [ -e "$prog/orlemis-window" ] && grep -qa FrmCorvaneMain "$prog/orlemis-window"; then gui=yes; else gui=; fi
+if grep -qa FrmCorvaneMain "$prog/orlemis"; then
+    fail "orlemis itself links the windows: its commands would load the window libraries"
+fi
 
 depends="$(dpkg-deb -f "$deb" Depends)"
 needed=('libqt6core6' 'libicu[0-9]+' 'libsqlite3-0' 'libmdb3' 'fonts-noto-cjk'

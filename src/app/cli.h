@@ -32,6 +32,8 @@ constexpr int ExitSuccess = 0;
 constexpr int ExitNoResult = 1;
 constexpr int ExitFailure = 2;
 constexpr int ExitUsage = 64;
+// A part of the program is missing (the windowed program beside orlemis).
+constexpr int ExitUnavailable = 69;
 
 // Options before the query, as parsed from `args` (the arguments after the command word).
 struct CommandLine {

@@ -14,18 +14,19 @@
 #include "indexcommand.h"
 #include "showcommand.h"
 
-#ifdef ORLEMIS_WITH_WINDOWS
-#include "gui.h"
-#endif
-
 #include <search/programfolder.h>
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStringList>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
+
+#include <unistd.h>
 
 using namespace orlemis::app;
 
@@ -39,6 +40,23 @@ const char* const Usage = "用法：orlemis [--folder DIR]\n"
                           "      orlemis show [--folder DIR] [--row N] [--bytes] [--no-index] [SWITCHES] QUERY\n"
                           "      orlemis index [--folder DIR]\n"
                           "SWITCHES: --variants（異體通檢）--ignore-punct（忽略標點）--advanced（進階語法）\n";
+
+#ifdef ORLEMIS_WITH_WINDOWS
+// Replaces this process with the windowed program beside this one, on `folder`. The
+// windows live in a program of their own so that the commands above load none of their
+// libraries (and start in a few milliseconds instead of tens). Returns only on failure.
+int startWindows(const QString& folder)
+{
+    QByteArray window = QFile::encodeName(orlemis::search::executableFolder() + QStringLiteral("/orlemis-window"));
+    QByteArray folderArg = QFile::encodeName(folder);
+    QByteArray option("--folder");
+    char* const argv[] = {window.data(), option.data(), folderArg.data(), nullptr};
+    ::execv(window.constData(), argv);
+    printErr(QStringLiteral("無法啟動視窗程式 %1：%2\n")
+                 .arg(QFile::decodeName(window), QString::fromLocal8Bit(std::strerror(errno))));
+    return ExitUnavailable;
+}
+#endif
 
 }  // namespace
 
@@ -76,6 +94,8 @@ int main(int argc, char** argv)
 #ifdef ORLEMIS_WITH_WINDOWS
     // The windows: no arguments, or only --folder DIR.
     if (args.isEmpty() || (args.size() == 2 && command == QLatin1String("--folder"))) {
+        // An application object is needed to ask for the executable's folder.
+        QCoreApplication probe(argc, argv);
         QString folder;
         if (args.size() == 2) {
             folder = QDir(args[1]).absolutePath();
@@ -84,11 +104,9 @@ int main(int argc, char** argv)
                 return ExitUsage;
             }
         } else {
-            // The folder of the executable; an application object is needed to ask.
-            QCoreApplication probe(argc, argv);
             folder = orlemis::search::executableFolder();
         }
-        return runGui(folder, argc, argv);
+        return startWindows(folder);
     }
 #endif
     printErr(QString::fromUtf8(Usage));
