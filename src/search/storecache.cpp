@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstring>
@@ -112,45 +113,77 @@ std::uint64_t combine(std::uint32_t (&c)[4], const unsigned char* data, std::siz
     return low ^ ((high << 1) | (high >> 63)) ^ size;
 }
 
-std::uint64_t checksumPortable(const unsigned char* data, std::size_t size)
+// The CRCs of quarters [from, to) of the data (two at a time, so that two threads can
+// share the work).
+void quartersPortable(const unsigned char* data, std::size_t quarter, int from, int to, std::uint32_t* c)
 {
-    const std::size_t quarter = quarterBytes(size);
-    std::uint32_t c[4] = {~0u, ~0u, ~0u, ~0u};
     for (std::size_t i = 0; i < quarter; i += 8) {
-        for (int k = 0; k < 4; ++k) {
+        for (int k = from; k < to; ++k) {
             std::uint64_t w;
-            std::memcpy(&w, data + k * quarter + i, 8);
+            std::memcpy(&w, data + std::size_t(k) * quarter + i, 8);
             c[k] = crc32cWord(c[k], w);
         }
     }
-    return combine(c, data, size);
 }
 
 #if defined(__x86_64__)
-__attribute__((target("sse4.2"))) std::uint64_t checksumSse42(const unsigned char* data, std::size_t size)
+__attribute__((target("sse4.2"))) void quartersSse42(const unsigned char* data, std::size_t quarter, int from,
+                                                      int to, std::uint32_t* c)
 {
-    const std::size_t quarter = quarterBytes(size);
-    std::uint64_t c[4] = {~0u, ~0u, ~0u, ~0u};
-    for (std::size_t i = 0; i < quarter; i += 8) {
-        std::uint64_t w[4];
-        for (int k = 0; k < 4; ++k)
-            std::memcpy(&w[k], data + k * quarter + i, 8);
-        for (int k = 0; k < 4; ++k)
-            c[k] = _mm_crc32_u64(c[k], w[k]);
+    const unsigned char* a = data + std::size_t(from) * quarter;
+    std::uint64_t ca = c[from];
+    if (to - from == 2) {
+        const unsigned char* b = a + quarter;
+        std::uint64_t cb = c[from + 1];
+        for (std::size_t i = 0; i < quarter; i += 8) {
+            std::uint64_t wa, wb;
+            std::memcpy(&wa, a + i, 8);
+            std::memcpy(&wb, b + i, 8);
+            ca = _mm_crc32_u64(ca, wa);
+            cb = _mm_crc32_u64(cb, wb);
+        }
+        c[from + 1] = std::uint32_t(cb);
+    } else {
+        for (std::size_t i = 0; i < quarter; i += 8) {
+            std::uint64_t w;
+            std::memcpy(&w, a + i, 8);
+            ca = _mm_crc32_u64(ca, w);
+        }
     }
-    std::uint32_t narrow[4] = {std::uint32_t(c[0]), std::uint32_t(c[1]), std::uint32_t(c[2]), std::uint32_t(c[3])};
-    return combine(narrow, data, size);
+    c[from] = std::uint32_t(ca);
 }
 #endif
 
-std::uint64_t checksum(const unsigned char* data, std::size_t size)
+void quarters(const unsigned char* data, std::size_t quarter, int from, int to, std::uint32_t* c)
 {
 #if defined(__x86_64__)
     static const bool hardware = __builtin_cpu_supports("sse4.2");
-    if (hardware)
-        return checksumSse42(data, size);
+    if (hardware) {
+        for (int k = from; k < to; k += 2)
+            quartersSse42(data, quarter, k, std::min(k + 2, to), c);
+        return;
+    }
 #endif
-    return checksumPortable(data, size);
+    quartersPortable(data, quarter, from, to, c);
+}
+
+// A large file's first two quarters are checked on a thread of their own: reading memory
+// is what the check waits for, and two cores read it faster than one.
+std::uint64_t checksum(const unsigned char* data, std::size_t size)
+{
+    const std::size_t quarter = quarterBytes(size);
+    std::uint32_t c[4] = {~0u, ~0u, ~0u, ~0u};
+    std::thread helper;
+    if (quarter >= (std::size_t(1) << 20)) {
+        try {
+            helper = std::thread([&] { quarters(data, quarter, 0, 2, c); });
+        } catch (const std::system_error&) {
+        }
+    }
+    quarters(data, quarter, helper.joinable() ? 2 : 0, 4, c);
+    if (helper.joinable())
+        helper.join();
+    return combine(c, data, size);
 }
 
 std::optional<FileKey> keyOf(const QString& path)
