@@ -13,7 +13,8 @@
 // and prints the medians, a/s, a/b, a/c, s/c, the row counts of a and b, and geometric means.
 // Also the first open of the store, the index build (time, peak memory, cache size), the
 // open from the cache, the listing of every record, and the record view of the largest
-// document (and of a 1 MB one) against reading and writing its bytes.
+// document (and of a 1 MB one) against reading and writing its bytes; and a whole
+// `orlemis search` process with the cache against the same with --no-index.
 
 #include "recordview.h"
 
@@ -40,6 +41,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTextStream>
 
@@ -173,7 +175,7 @@ struct Query {
     search::BuiltQuery built;
     std::string sql;
     bool comparable = true;
-    std::vector<double> a, s, b, m, c;
+    std::vector<double> a, aw, s, b, m, c;
     std::size_t rowsA = 0, rowsB = 0;
     bool same = true;      // identical rows, in the same order (a and b)
     bool sameScan = true;  // a and s
@@ -358,6 +360,16 @@ int main(int argc, char** argv)
         if (rows)
             *rows = rowList(o.rows.get());
     };
+    // The same search once more straight after the first: what the search itself costs
+    // while the processor's caches still hold the index and the program (the first run
+    // follows other methods, which leave them cold).
+    auto runAW = [&](Query& q) {
+        const auto start = Clock::now();
+        const search::SearchOutcome o = search::runSearch(connString, q.built);
+        q.aw.push_back(msSince(start));
+        if (o.kind == search::SearchOutcome::Kind::Failed)
+            fail(QStringLiteral("search failed: ") + o.message);
+    };
     auto runS = [&](Query& q, bool keep, RowList* rows) {
         const auto start = Clock::now();
         const search::SearchOutcome o = search::runSearch(connString, q.built, false);
@@ -407,6 +419,7 @@ int main(int argc, char** argv)
             switch ((r + i) % 3) {
             case 0:
                 runA(q, true, nullptr);
+                runAW(q);
                 runS(q, true, nullptr);
                 runB(q, true, nullptr);
                 runM(q);
@@ -417,12 +430,14 @@ int main(int argc, char** argv)
                 runM(q);
                 q.c.push_back(floorPass());
                 runA(q, true, nullptr);
+                runAW(q);
                 runS(q, true, nullptr);
                 break;
             default:
                 q.c.push_back(floorPass());
                 runS(q, true, nullptr);
                 runA(q, true, nullptr);
+                runAW(q);
                 runM(q);
                 runB(q, true, nullptr);
                 break;
@@ -434,28 +449,33 @@ int main(int argc, char** argv)
         listing.c.push_back(floorPass());
     }
 
-    out(QStringLiteral("\nmedians of %1 rounds, ms (a: our search with the index; s: our scan, --no-index; "
-                       "b: stock SQLite like over the store file; m: stock SQLite like in memory; c: memchr floor)")
+    out(QStringLiteral("\nmedians of %1 rounds, ms (a: our search with the index; aw: a again straight after a; "
+                       "s: our scan, --no-index; b: stock SQLite like over the store file; m: stock SQLite like in "
+                       "memory; c: memchr floor)")
             .arg(rounds));
-    out(QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9 %10 %11 %12 %13")
+    out(QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9 %10 %11 %12 %13 %14 %15")
             .arg(QStringLiteral("query"), -24)
             .arg(QStringLiteral("rows a"), 7)
             .arg(QStringLiteral("rows b"), 7)
             .arg(QStringLiteral("same"), 5)
             .arg(QStringLiteral("a"), 8)
+            .arg(QStringLiteral("aw"), 8)
             .arg(QStringLiteral("s"), 8)
             .arg(QStringLiteral("b"), 8)
             .arg(QStringLiteral("m"), 8)
             .arg(QStringLiteral("c"), 7)
             .arg(QStringLiteral("s/a"), 8)
+            .arg(QStringLiteral("s/aw"), 8)
             .arg(QStringLiteral("a/b"), 8)
             .arg(QStringLiteral("s/c"), 6)
             .arg(QStringLiteral("a/c"), 7));
     double logAB = 0, logAM = 0, logAC = 0, logSA = 0, logSC = 0, worstSC = 0;
-    double worstSmallSA = 1e300, worstSA = 1e300;
+    double worstSmallSA = 1e300, worstSA = 1e300, logSAW = 0, worstSmallSAW = 1e300;
     int mismatches = 0, smallPlain = 0;
     for (const Query& q : queries) {
         const double a = median(q.a), sc = median(q.s), b = median(q.b), mem = median(q.m), c = median(q.c);
+        const double aw = median(q.aw);
+        logSAW += std::log(sc / aw);
         logAB += std::log(a / b);
         logAM += std::log(a / mem);
         logAC += std::log(a / c);
@@ -465,6 +485,7 @@ int main(int argc, char** argv)
         worstSA = std::min(worstSA, sc / a);
         if (q.plain && q.rowsA <= 1000) {
             worstSmallSA = std::min(worstSmallSA, sc / a);
+            worstSmallSAW = std::min(worstSmallSAW, sc / aw);
             ++smallPlain;
         }
         QString same = q.same ? QStringLiteral("yes") : QStringLiteral("NO");
@@ -482,17 +503,19 @@ int main(int argc, char** argv)
         for (QChar ch : label)
             width += ch.unicode() >= 0x1100 ? 2 : 1;
         label += QString(std::max(0, 24 - width), QLatin1Char(' '));
-        out(QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9 %10 %11 %12 %13")
+        out(QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9 %10 %11 %12 %13 %14 %15")
                 .arg(label)
                 .arg(q.rowsA, 7)
                 .arg(q.rowsB, 7)
                 .arg(same, 5)
                 .arg(fmt(a, 3), 8)
+                .arg(fmt(aw, 3), 8)
                 .arg(fmt(sc), 8)
                 .arg(fmt(b), 8)
                 .arg(fmt(mem), 8)
                 .arg(fmt(c), 7)
                 .arg(fmt(sc / a, 1), 8)
+                .arg(fmt(sc / aw, 1), 8)
                 .arg(fmt(a / b, 4), 8)
                 .arg(fmt(sc / c, 2), 6)
                 .arg(fmt(a / c, 3), 7));
@@ -515,6 +538,10 @@ int main(int argc, char** argv)
             .arg(fmt(worstSC, 2))
             .arg(fmt(std::exp(logAC / n), 3))
             .arg(mismatches));
+    out(QStringLiteral("summary, the search again straight after itself (aw): geometric mean s/aw %1, worst s/aw of "
+                       "the plain queries of at most 1,000 rows %2")
+            .arg(fmt(std::exp(logSAW / n), 1))
+            .arg(fmt(smallPlain ? worstSmallSAW : 0, 1)));
 
     // The switches: our search with the index against the scan, rows compared.
     if (!switchQueries.empty()) {
@@ -631,6 +658,46 @@ int main(int argc, char** argv)
                     .arg(fmt(median(tv)), fmt(median(tc)))
                     .arg(fmt(median(tv) / median(tc), 2)));
         }
+    }
+
+    // A whole `orlemis search` process, as a script runs it: with the fresh cache written
+    // above, and with --no-index (the store read from its file and scanned).
+    {
+        std::vector<const Query*> picked;
+        for (const Query& q : queries) {
+            if (q.plain && picked.size() < 3)
+                picked.push_back(&q);
+        }
+        std::vector<double> withCache, without;
+        auto runProcess = [&](const Query& q, bool index) {
+            QStringList args{QStringLiteral("search"), QStringLiteral("--folder"), folder};
+            if (!index)
+                args << QStringLiteral("--no-index");
+            args << q.text;
+            QProcess p;
+            const auto start = Clock::now();
+            p.start(QStringLiteral(ORLEMIS_EXECUTABLE), args);
+            if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() > 1)
+                fail(QStringLiteral("orlemis search failed: ") + QString::fromUtf8(p.readAllStandardError()));
+            return msSince(start);
+        };
+        for (int r = 0; r < rounds; ++r) {
+            for (const Query* q : picked) {
+                if (r % 2 == 0) {
+                    withCache.push_back(runProcess(*q, true));
+                    without.push_back(runProcess(*q, false));
+                } else {
+                    without.push_back(runProcess(*q, false));
+                    withCache.push_back(runProcess(*q, true));
+                }
+            }
+        }
+        QStringList texts;
+        for (const Query* q : picked)
+            texts << q->text;
+        out(QStringLiteral("whole orlemis search process (%1): with the cache %2 ms, --no-index %3 ms, ratio %4")
+                .arg(texts.join(QStringLiteral(", ")), fmt(median(withCache)), fmt(median(without)))
+                .arg(fmt(median(withCache) / median(without), 3)));
     }
     (void)sink;
     return mismatches == 0 ? 0 : 1;

@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds, makes the benchmark corpus on first use (bench/corpus/x1
-# and x5) and runs the benchmark on both. Arguments go to orlemis-bench (e.g. --rounds 11).
+# Installs what is needed, builds, makes the benchmark corpus on first use (bench/corpus/x1,
+# poems1, x5 and poems5) and runs the benchmark on each. Arguments go to orlemis-bench (e.g. --rounds 11).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 bash "$root/scripts/install-deps.sh"
 bash "$root/scripts/build.sh"
 bash "$root/scripts/make-bench-corpus.sh"
 build="${ORLEMIS_BUILD_DIR:-$root/build}"
-for size in x1 x5; do
+for size in x1 poems1 x5 poems5; do
   echo "== $size"
   "$build/bench/orlemis-bench" "$root/bench/corpus/$size" "$root/bench/queries.txt" "$@"
 done
