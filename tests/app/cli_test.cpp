@@ -4,6 +4,8 @@
 #include <support/storefixture.h>
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -24,6 +26,7 @@ private slots:
     void books_data();
     void books();
     void fileSizeLimit();
+    void windowsStartBeside();
 
 private:
     using Run = orlemis::testing::ProgramRun;
@@ -197,6 +200,38 @@ void CliTest::fileSizeLimit()
     QCOMPARE(QString::fromUtf8(p.readAllStandardOutput()), QString(doc).replace("發熱", "<font color=red>發熱</font>"));
     QVERIFY(QString::fromUtf8(p.readAllStandardError()).contains(QStringLiteral("檔案大小超過系統的限制")));
     QCOMPARE(QDir(dir.filePath("tmp")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+}
+
+void CliTest::windowsStartBeside()
+{
+    // orlemis hands the windows to the program beside it, with the program folder; without
+    // it, it says so instead of starting nothing in silence.
+    if (!QFileInfo::exists(QFileInfo(ORLEMIS_EXECUTABLE).absolutePath() + "/orlemis-window"))
+        QSKIP("built without the windows");
+    QTemporaryDir dir;
+    const QString program = dir.filePath("orlemis");
+    QVERIFY(QFile::copy(ORLEMIS_EXECUTABLE, program));
+    QVERIFY(QFile::setPermissions(program, QFile::ReadOwner | QFile::ExeOwner));
+
+    Run r = orlemis::testing::runProgram(program, {"--folder", m_dir.path() + "/store"});
+    QCOMPARE(r.exit, 69);
+    QVERIFY2(r.err.contains(QStringLiteral("無法啟動視窗程式")) && r.err.contains(dir.filePath("orlemis-window")),
+             qPrintable(r.err));
+
+    // A stand-in that shows what it was given: the folder, made absolute.
+    QFile window(dir.filePath("orlemis-window"));
+    QVERIFY(window.open(QIODevice::WriteOnly));
+    window.write("#!/bin/sh\nprintf '%s|' \"$@\"\n");
+    window.close();
+    QVERIFY(window.setPermissions(QFile::ReadOwner | QFile::ExeOwner));
+    const QString here = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(m_dir.path()));
+    r = orlemis::testing::runProgram(program, {"--folder", "store"});
+    QDir::setCurrent(here);
+    QCOMPARE(r.exit, 0);
+    QCOMPARE(r.out, "--folder|" + m_dir.path() + "/store|");
+    r = orlemis::testing::runProgram(program, {});
+    QCOMPARE(r.out, "--folder|" + QFileInfo(dir.path()).canonicalFilePath() + "|");
 }
 
 QTEST_GUILESS_MAIN(CliTest)
