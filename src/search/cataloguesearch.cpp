@@ -110,18 +110,28 @@ std::vector<std::uint32_t> verify(const Catalogue& catalogue, const std::vector<
             keep[i] = ok;
         }
     };
-    const std::size_t parts = candidates.size() < 4096 ? 1 : std::size_t(std::max(1, threads));
+    // Parts of about equal content bytes, several only when there is enough text to test
+    // that a thread pays for itself (a few large records are as much work as many small).
+    std::vector<std::uint64_t> upTo(candidates.size() + 1, 0);
+    for (std::size_t i = 0; i < candidates.size(); ++i)
+        upTo[i + 1] = upTo[i] + catalogue.content(candidates[i]).value_or(std::string_view()).size() + 64;
+    constexpr std::uint64_t BytesForAThread = std::uint64_t(1) << 20;
+    const std::size_t parts = std::size_t(std::clamp<std::uint64_t>(upTo.back() / BytesForAThread, 1,
+                                                                    std::uint64_t(std::max(1, threads))));
+    auto boundary = [&](std::size_t p) {
+        return std::size_t(std::lower_bound(upTo.begin(), upTo.end(), upTo.back() * p / parts) - upTo.begin());
+    };
     std::vector<std::thread> workers;
     for (std::size_t p = 1; p < parts; ++p) {
-        const std::size_t from = candidates.size() * p / parts;
-        const std::size_t to = candidates.size() * (p + 1) / parts;
+        const std::size_t from = boundary(p);
+        const std::size_t to = boundary(p + 1);
         try {
             workers.emplace_back(work, from, to);
         } catch (const std::system_error&) {
             work(from, to);
         }
     }
-    work(0, candidates.size() / parts);
+    work(0, boundary(1));
     for (std::thread& t : workers)
         t.join();
     std::vector<std::uint32_t> out;

@@ -24,6 +24,7 @@ private slots:
     void noPlan();
     void sameRowsAsTheSqlEngine_data();
     void sameRowsAsTheSqlEngine();
+    void candidatesSplitOverThreads();
 
 private:
     QTemporaryDir m_dir;
@@ -162,6 +163,43 @@ void StatementPlanTest::sameRowsAsTheSqlEngine()
     };
     QCOMPARE(rowsOf(**viaScan), rowsOf(**viaSql));
     QCOMPARE(rowsOf(**viaIndex), rowsOf(**viaSql));
+}
+
+void StatementPlanTest::candidatesSplitOverThreads()
+{
+    // Records of 700 KB: the candidates of a long keyword (a quarter of the content) are
+    // tested in parts on several threads. big1 holds every pair of 發熱頭痛 but not the
+    // keyword, and big3 holds it where a part might be cut.
+    QTemporaryDir dir;
+    const QString filler = QString("人參湯主之，").repeated(40000);
+    std::vector<StoreRow> rows = {
+        {"big0", "0.htm", filler + "發熱頭痛", "2020-01-01 00:00:00"},
+        {"big1", "1.htm", filler + "發熱頭，熱頭痛", "2021-01-01 00:00:00"},
+        {"big3", "3.htm", filler.left(20000) + "發熱頭痛" + filler, "2019-01-01 00:00:00"},
+        {"small", "4.htm", "發熱頭痛", "2018-01-01 00:00:00"},
+    };
+    for (int i = 0; i < 10; ++i)
+        rows.push_back({QString("other%1").arg(i), "o.htm", filler, "2022-01-01 00:00:00"});
+    QVERIFY(orlemis::testing::writeStoreRows(dir.path(), rows));
+    Connection conn;
+    QVERIFY(conn.open(buildConnString(dir.path())).ok());
+    publishIndex(conn.catalogue(), ContentIndex::build(*conn.catalogue()));
+    auto rowsOf = [](const ResultRows& rows) {
+        QStringList out;
+        for (std::size_t r = 0; r < rows.size(); ++r)
+            out << rows.subject(r);
+        return out;
+    };
+    for (const QString& query : {QString("發熱頭痛"), QString("+發熱頭痛 熱頭，"), QString("發熱頭痛 人參湯")}) {
+        const QString statement = buildQuery(query).sqlText;
+        const auto viaSql = conn.execute(statement, Connection::Engine::Sql);
+        QVERIFY(viaSql.ok());
+        const auto viaIndex = conn.execute(statement);
+        QVERIFY(viaIndex.ok());
+        QCOMPARE(rowsOf(**viaIndex), rowsOf(**viaSql));
+    }
+    const auto found = conn.execute(buildQuery("發熱頭痛").sqlText);
+    QCOMPARE(rowsOf(**found), (QStringList{"big0", "big3", "small"}));
 }
 
 QTEST_GUILESS_MAIN(StatementPlanTest)
