@@ -38,12 +38,14 @@ class ContentIndex {
 public:
     static constexpr std::size_t DefaultBlockBytes = 4096;
 
-    // Reads every record's content twice. Blocks end at the first character boundary at
-    // or past `blockBytes` (tests use tiny blocks). Returns nullptr when `cancel` is set
-    // during the build. Throws std::bad_alloc when memory runs out.
+    // Reads every record's content twice on each of `threads` threads (0: two on a machine
+    // with two cores or more, one for less than a megabyte of content); the index is the
+    // same for any number. Blocks end at the first character boundary at or past
+    // `blockBytes` (tests use tiny blocks). Returns nullptr when `cancel` is set during the
+    // build. Throws std::bad_alloc when memory runs out.
     static std::shared_ptr<const ContentIndex> build(const Catalogue& catalogue,
                                                      std::size_t blockBytes = DefaultBlockBytes,
-                                                     const std::atomic<bool>* cancel = nullptr);
+                                                     const std::atomic<bool>* cancel = nullptr, unsigned threads = 0);
 
     struct Lookup {
         enum class Kind {

@@ -1,5 +1,8 @@
 // Building the content index: every character and pair of every block counted, then each
-// key's list written straight into place.
+// key's list written straight into place. The keys are shared out between threads by a hash
+// of the key: each thread reads all the text but counts and writes only its own keys, so the
+// threads' tables are apart and their lists land in parts of the output no other thread
+// writes. The result is the same whatever the number of threads.
 #include "contentindex.h"
 #include "contentindexformat.h"
 
@@ -9,12 +12,63 @@
 
 #include <algorithm>
 #include <atomic>
+#include <exception>
+#include <limits>
 #include <new>
+#include <system_error>
+#include <thread>
+
+#include <sys/mman.h>
 
 namespace orlemis::search {
 namespace {
 
 using namespace indexformat;
+
+std::uint64_t mix(std::uint64_t k)
+{
+    k ^= k >> 33;
+    k *= 0xff51afd7ed558ccdULL;
+    k ^= k >> 33;
+    return k;
+}
+
+// The thread that owns a key: from the hash's high bits, which the tables' slots do not use.
+unsigned ownerOf(std::uint64_t key, unsigned threads) { return unsigned(((mix(key) >> 48) * threads) >> 16); }
+
+// Memory straight from the system, handed back the moment it is freed: the tables grow by
+// doubling on several threads, and the allocator would otherwise keep the outgrown arrays
+// of every thread's arena for later (megabytes on a store of some size).
+template <typename T>
+struct MappedAllocator {
+    using value_type = T;
+    MappedAllocator() = default;
+    template <typename U>
+    MappedAllocator(const MappedAllocator<U>&) noexcept
+    {
+    }
+    T* allocate(std::size_t n)
+    {
+        if (n == 0)
+            return nullptr;
+        if (n > std::numeric_limits<std::size_t>::max() / sizeof(T))
+            throw std::bad_alloc();
+        void* p = mmap(nullptr, n * sizeof(T), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p == MAP_FAILED)
+            throw std::bad_alloc();
+        return static_cast<T*>(p);
+    }
+    void deallocate(T* p, std::size_t n) noexcept
+    {
+        if (p)
+            munmap(p, n * sizeof(T));
+    }
+    template <typename U>
+    bool operator==(const MappedAllocator<U>&) const noexcept
+    {
+        return true;
+    }
+};
 
 // An open-addressing table from key to the last block that listed the key (so a key counts
 // once a block) and one more word: while counting, the bytes of the key's list; while
@@ -55,21 +109,16 @@ public:
     // Asks for the slot where `key` would be looked for first, ahead of find().
     void prefetch(std::uint64_t key) const { __builtin_prefetch(&m_slots[hash(key) & (m_slots.size() - 1)]); }
 
-    std::vector<Slot>& allSlots() { return m_slots; }
+    using Slots = std::vector<Slot, MappedAllocator<Slot>>;
+    Slots& allSlots() { return m_slots; }
     std::size_t size() const { return m_used; }
 
 private:
-    static std::size_t hash(std::uint64_t k)
-    {
-        k ^= k >> 33;
-        k *= 0xff51afd7ed558ccdULL;
-        k ^= k >> 33;
-        return std::size_t(k);
-    }
+    static std::size_t hash(std::uint64_t k) { return std::size_t(mix(k)); }
 
     void grow()
     {
-        std::vector<Slot> old(m_slots.size() * 2);
+        Slots old(m_slots.size() * 2);
         old.swap(m_slots);
         const std::size_t mask = m_slots.size() - 1;
         for (const Slot& s : old) {
@@ -82,7 +131,7 @@ private:
         }
     }
 
-    std::vector<Slot> m_slots;
+    Slots m_slots;
     std::size_t m_used = 0;
 };
 
@@ -152,10 +201,12 @@ template <typename Visit>
 class Prefetching {
 public:
     Prefetching(const KeyTable& table, Visit& visit) : m_table(table), m_visit(visit) {}
-    ~Prefetching() { flush(); }
-    void operator()(std::uint32_t block, std::uint64_t key)
+    // Takes the key when `keep` says so, without a branch on it: which keys a thread keeps
+    // follows no pattern the processor could predict.
+    void offer(std::uint32_t block, std::uint64_t key, bool keep)
     {
-        m_batch[m_size++] = {block, key};
+        m_batch[m_size] = {block, key};
+        m_size += keep ? 1 : 0;
         if (m_size == Batch)
             flush();
     }
@@ -180,10 +231,49 @@ private:
     std::size_t m_size = 0;
 };
 
+// Runs work(0) .. work(threads - 1), the first on this thread; rethrows what a thread threw.
+template <typename Work>
+void onThreads(unsigned threads, Work&& work)
+{
+    std::vector<std::exception_ptr> failures(threads);
+    auto guarded = [&](unsigned t) {
+        try {
+            work(t);
+        } catch (...) {
+            failures[t] = std::current_exception();
+        }
+    };
+    std::vector<std::thread> workers;
+    for (unsigned t = 1; t < threads; ++t) {
+        try {
+            workers.emplace_back(guarded, t);
+        } catch (const std::system_error&) {
+            guarded(t);
+        }
+    }
+    guarded(0);
+    for (std::thread& w : workers)
+        w.join();
+    for (const std::exception_ptr& f : failures) {
+        if (f)
+            std::rethrow_exception(f);
+    }
+}
+
+unsigned buildThreads(unsigned asked, std::uint64_t contentBytes)
+{
+    if (asked > 0)
+        return std::min(asked, 8u);
+    // Two threads pay for reading the text twice from a megabyte of it on.
+    if (contentBytes < (std::uint64_t(1) << 20))
+        return 1;
+    return std::clamp(std::thread::hardware_concurrency(), 1u, 2u);
+}
+
 }  // namespace
 
 std::shared_ptr<const ContentIndex> ContentIndex::build(const Catalogue& catalogue, std::size_t blockBytes,
-                                                        const std::atomic<bool>* cancel)
+                                                        const std::atomic<bool>* cancel, unsigned threads)
 {
     blockBytes = std::max<std::size_t>(blockBytes, 1);
     std::shared_ptr<ContentIndex> index(new ContentIndex);
@@ -194,49 +284,76 @@ std::shared_ptr<const ContentIndex> ContentIndex::build(const Catalogue& catalog
             index->m_contentBytes += v->size();
         }
     }
+    threads = buildThreads(threads, index->m_contentBytes);
 
-    // First pass: the bytes of each key's list. The table holds only the keys; the lists
+    // First pass: the bytes of each key's list. The tables hold only the keys; the lists
     // are written straight into their final place by the second pass.
-    KeyTable table;
-    auto count = [&](std::uint32_t block, std::uint64_t key) {
-        KeyTable::Slot& s = table.find(key);
-        if (s.lastBlock != block) {
-            s.value += std::uint32_t(varintBytes(s.lastBlock == KeyTable::NoBlock ? block : block - s.lastBlock - 1));
-            s.lastBlock = block;
-        }
-    };
-    bool counted = false;
-    {
+    std::vector<KeyTable> tables(threads);
+    std::atomic<bool> stopped = false;
+    onThreads(threads, [&](unsigned t) {
+        KeyTable& table = tables[t];
+        auto count = [&](std::uint32_t block, std::uint64_t key) {
+            KeyTable::Slot& s = table.find(key);
+            if (s.lastBlock != block) {
+                s.value += std::uint32_t(
+                    varintBytes(s.lastBlock == KeyTable::NoBlock ? block : block - s.lastBlock - 1));
+                s.lastBlock = block;
+            }
+        };
         Prefetching<decltype(count)> batched(table, count);
-        counted = forEachKey(catalogue, blockBytes, cancel, batched, &index->m_ownBlockRecord);
-    }
-    if (!counted)
+        auto own = [&](std::uint32_t block, std::uint64_t key) {
+            batched.offer(block, key, ownerOf(key, threads) == t);
+        };
+        if (!forEachKey(catalogue, blockBytes, cancel, own, t == 0 ? &index->m_ownBlockRecord : nullptr))
+            stopped = true;
+        batched.flush();
+    });
+    if (stopped)
         return nullptr;
 
-    // The keys in order; each bucket's entries (key gap, list bytes) written now, and each
-    // key's cursor where its list goes.
-    std::vector<std::uint64_t> keys;
-    keys.reserve(table.size());
-    for (const KeyTable::Slot& s : table.allSlots()) {
-        if (s.key != KeyTable::Empty)
-            keys.push_back(s.key);
+    // The keys in order, each thread sorting its own before they are merged, and the bytes
+    // of the lists with their entries (key gap, list bytes).
+    std::vector<std::size_t> firstKey{0};
+    for (const KeyTable& table : tables)
+        firstKey.push_back(firstKey.back() + table.size());
+    using Keys = std::vector<std::uint64_t, MappedAllocator<std::uint64_t>>;
+    Keys keys(firstKey.back());
+    std::vector<std::uint64_t> listsBytes(threads);
+    onThreads(threads, [&](unsigned t) {
+        auto k = keys.begin() + std::ptrdiff_t(firstKey[t]);
+        for (const KeyTable::Slot& s : tables[t].allSlots()) {
+            if (s.key != KeyTable::Empty) {
+                *k++ = s.key;
+                listsBytes[t] += varintBytes(s.value) + s.value;
+            }
+        }
+        std::sort(keys.begin() + std::ptrdiff_t(firstKey[t]), k);
+    });
+    for (unsigned t = 1; t < threads; ++t) {
+        Keys merged(keys.size());
+        const auto next = keys.begin() + std::ptrdiff_t(firstKey[t]);
+        const auto after = keys.begin() + std::ptrdiff_t(firstKey[t + 1]);
+        std::copy(after, keys.end(), std::merge(keys.begin(), next, next, after, merged.begin()));
+        keys.swap(merged);
     }
-    std::sort(keys.begin(), keys.end());
+    auto slotOf = [&](std::uint64_t key) -> KeyTable::Slot& { return tables[ownerOf(key, threads)].find(key); };
     index->m_keyCount = keys.size();
     std::uint64_t total = 0;
-    for (std::size_t k = 0; k < keys.size(); ++k) {
-        const KeyTable::Slot& s = table.find(keys[k]);
-        const std::uint64_t gap = k % BucketKeys == 0 ? 0 : keys[k] - keys[k - 1] - 1;
-        total += varintBytes(gap) + varintBytes(s.value) + s.value;
-    }
+    for (std::uint64_t b : listsBytes)
+        total += b;
+    for (std::size_t k = 0; k < keys.size(); ++k)
+        total += varintBytes(k % BucketKeys == 0 ? 0 : keys[k] - keys[k - 1] - 1);
     index->m_ownLists.resize(total);
     // Each key's cursor: in its slot while the lists fit in 32 bits (they always do for a
-    // store of up to 2 GB of content), else beside the table.
+    // store of up to 2 GB of content), else beside the tables.
     const bool wide = total > std::numeric_limits<std::uint32_t>::max();
     std::vector<std::uint64_t> cursors(wide ? keys.size() : 0);
     unsigned char* out = index->m_ownLists.data();
+    constexpr std::size_t Ahead = 8;
     for (std::size_t k = 0; k < keys.size(); ++k) {
-        KeyTable::Slot& s = table.find(keys[k]);
+        if (k + Ahead < keys.size())
+            tables[ownerOf(keys[k + Ahead], threads)].prefetch(keys[k + Ahead]);
+        KeyTable::Slot& s = slotOf(keys[k]);
         if (k % BucketKeys == 0) {
             index->m_ownBucketKeys.push_back(keys[k]);
             index->m_ownBucketOffsets.push_back(std::uint64_t(out - index->m_ownLists.data()));
@@ -254,29 +371,35 @@ std::shared_ptr<const ContentIndex> ContentIndex::build(const Catalogue& catalog
         s.lastBlock = KeyTable::NoBlock;
     }
     index->m_ownBucketOffsets.push_back(total);
-    std::vector<std::uint64_t>().swap(keys);
+    Keys().swap(keys);
 
-    // Second pass: the lists themselves, in block order.
+    // Second pass: the lists themselves, in block order; each thread writes only the
+    // lists of its own keys.
     unsigned char* lists = index->m_ownLists.data();
-    auto fill = [&](std::uint32_t block, std::uint64_t key) {
-        KeyTable::Slot& s = table.find(key);
-        if (s.lastBlock != block) {
-            const std::uint64_t v = s.lastBlock == KeyTable::NoBlock ? block : block - s.lastBlock - 1;
-            if (wide) {
-                std::uint64_t& at = cursors[s.value];
-                at = std::uint64_t(putVarint(lists + at, v) - lists);
-            } else {
-                s.value = std::uint32_t(putVarint(lists + s.value, v) - lists);
+    onThreads(threads, [&](unsigned t) {
+        KeyTable& table = tables[t];
+        auto fill = [&](std::uint32_t block, std::uint64_t key) {
+            KeyTable::Slot& s = table.find(key);
+            if (s.lastBlock != block) {
+                const std::uint64_t v = s.lastBlock == KeyTable::NoBlock ? block : block - s.lastBlock - 1;
+                if (wide) {
+                    std::uint64_t& at = cursors[s.value];
+                    at = std::uint64_t(putVarint(lists + at, v) - lists);
+                } else {
+                    s.value = std::uint32_t(putVarint(lists + s.value, v) - lists);
+                }
+                s.lastBlock = block;
             }
-            s.lastBlock = block;
-        }
-    };
-    bool filled = false;
-    {
+        };
         Prefetching<decltype(fill)> batched(table, fill);
-        filled = forEachKey(catalogue, blockBytes, cancel, batched, nullptr);
-    }
-    if (!filled)
+        auto own = [&](std::uint32_t block, std::uint64_t key) {
+            batched.offer(block, key, ownerOf(key, threads) == t);
+        };
+        if (!forEachKey(catalogue, blockBytes, cancel, own, nullptr))
+            stopped = true;
+        batched.flush();
+    });
+    if (stopped)
         return nullptr;
     index->useOwnParts();
     return index;

@@ -92,7 +92,8 @@ std::unique_ptr<IndexBuild> startIndexBuild(std::shared_ptr<const Catalogue> cat
     auto build = std::make_unique<IndexBuild>();
     const std::atomic<bool>* cancel = &build->m_cancel;
     auto work = [catalogue, cancel, onDone = std::move(onDone), databasePath]() {
-        // Below the window's thread: the build only uses time the user does not need.
+        // Below the window's thread: the build only uses time the user does not need. The
+        // threads the build starts inherit the lower priority.
         setpriority(PRIO_PROCESS, id_t(syscall(SYS_gettid)), 10);
         std::shared_ptr<const ContentIndex> index;
         try {

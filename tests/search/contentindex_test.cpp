@@ -25,6 +25,7 @@ private slots:
     void unsoundPartsAreRefused_data();
     void unsoundPartsAreRefused();
     void damagedListsStayInBounds();
+    void sameIndexOnAnyNumberOfThreads();
 
 private:
     Catalogue m_catalogue;
@@ -56,7 +57,10 @@ void ContentIndexTest::initTestCase()
         longText += i % 97 == 0 ? "人參湯" : "之乎者也";
     m_catalogue.append("s", "h", longText, "d");
     for (std::size_t block : {std::size_t(1), std::size_t(2), std::size_t(5), ContentIndex::DefaultBlockBytes})
-        m_indexes.push_back(ContentIndex::build(m_catalogue, block));
+        m_indexes.push_back(ContentIndex::build(m_catalogue, block, nullptr, 1));
+    // Keys shared out between threads.
+    m_indexes.push_back(ContentIndex::build(m_catalogue, 3, nullptr, 2));
+    m_indexes.push_back(ContentIndex::build(m_catalogue, ContentIndex::DefaultBlockBytes, nullptr, 3));
 }
 
 void ContentIndexTest::sameRecordsAsTheScan_data()
@@ -217,6 +221,21 @@ void ContentIndexTest::damagedListsStayInBounds()
                     QVERIFY(r < m_catalogue.size());
             }
         }
+    }
+}
+
+void ContentIndexTest::sameIndexOnAnyNumberOfThreads()
+{
+    auto same = [](auto a, auto b) { return std::equal(a.begin(), a.end(), b.begin(), b.end()); };
+    const auto oneThread = ContentIndex::build(m_catalogue, 2, nullptr, 1);
+    const ContentIndex::Parts one = oneThread->parts();
+    for (unsigned threads : {2u, 3u, 8u}) {
+        const auto index = ContentIndex::build(m_catalogue, 2, nullptr, threads);
+        const ContentIndex::Parts p = index->parts();
+        QVERIFY2(same(p.lists, one.lists) && same(p.bucketKeys, one.bucketKeys)
+                     && same(p.bucketOffsets, one.bucketOffsets) && same(p.blockRecord, one.blockRecord)
+                     && same(p.recordBytes, one.recordBytes) && p.keyCount == one.keyCount,
+                 qPrintable(QString::number(threads)));
     }
 }
 
