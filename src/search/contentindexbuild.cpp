@@ -170,7 +170,7 @@ bool forEachKey(const Catalogue& catalogue, std::size_t blockBytes, const std::a
                     blockRecord->push_back(std::uint32_t(r));
             }
             const char32_t raw = nextCodePoint(text, pos);
-            const char32_t c = jetFold(raw);
+            const char32_t c = jetFoldFast(raw);
             visit(block, charKey(c));
             // The pair ending here belongs to the block where it starts.
             if (havePrevious)

@@ -18,7 +18,9 @@ bool isSkippedByPunctuationBlindSearch(char32_t c)
         static constexpr std::string_view Punct = "!\"#%&'()*,-./:;?@[\\]_{}";
         return c < 0x20 || c == 0x7F || c == ' ' || Punct.find(char(c)) != std::string_view::npos;
     }
-    if (c > 0x10FFFF)
+    // CJK ideographs and the hexagram symbols between them: letters and symbols, none skipped
+    // (the common case, answered without the character tables).
+    if ((c >= 0x3400 && c <= 0x9FFF) || c > 0x10FFFF)
         return false;
     switch (QChar::category(c)) {
     case QChar::Punctuation_Connector:
