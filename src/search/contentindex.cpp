@@ -199,9 +199,8 @@ ContentIndex::Lookup ContentIndex::lookupRun(const std::vector<char32_t>& run) c
         return out;
     // A run whose rarest key is in more than a quarter of the blocks is not worth looking
     // up: the candidates would be scanned anyway.
-    auto common = [this](std::uint64_t key) { return listBytes(key) * 4 > m_blockRecord.size(); };
     if (run.size() == 1) {
-        if (common(charKey(run[0])))
+        if (listBytes(charKey(run[0])) * 4 > m_blockRecord.size())
             return out;
         out.kind = Lookup::Kind::Candidates;
         out.records = recordsOf(charKey(run[0]));
@@ -212,14 +211,17 @@ ContentIndex::Lookup ContentIndex::lookupRun(const std::vector<char32_t>& run) c
         keys.push_back(pairKey(run[i], run[i + 1]));
     std::sort(keys.begin(), keys.end());
     keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
-    std::sort(keys.begin(), keys.end(),
-              [this](std::uint64_t a, std::uint64_t b) { return listBytes(a) < listBytes(b); });
-    if (common(keys.front()))
+    // Rarest first, each key's list found once.
+    std::vector<std::pair<std::size_t, std::uint64_t>> ranked;
+    for (std::uint64_t key : keys)
+        ranked.emplace_back(listBytes(key), key);
+    std::sort(ranked.begin(), ranked.end());
+    if (ranked.front().first * 4 > m_blockRecord.size())
         return out;
     out.kind = Lookup::Kind::Candidates;
-    out.records = recordsOf(keys.front());
-    for (std::size_t i = 1; i < keys.size() && !out.records.empty(); ++i)
-        out.records = intersect(out.records, recordsOf(keys[i]));
+    out.records = recordsOf(ranked.front().second);
+    for (std::size_t i = 1; i < ranked.size() && !out.records.empty(); ++i)
+        out.records = intersect(out.records, recordsOf(ranked[i].second));
     return out;
 }
 
