@@ -1,5 +1,7 @@
 #include "keywordmatch.h"
 
+#include "bytesearch.h"
+
 #include "likefold.h"
 #include "utf8.h"
 #include "variants.h"
@@ -174,6 +176,27 @@ KeywordMatcher::KeywordMatcher(const QString& keyword, MatchOptions options)
             m_items.push_back(std::move(item));
         }
     }
+
+    // From the CJK radicals on, a character is matched by itself alone: folding changes
+    // Latin letters only, and the text's invalid bytes read as U+DC80..U+DCFF.
+    auto alone = [](char32_t c) { return c >= 0x2E80 && (c < 0xD800 || c > 0xDFFF) && c <= 0x10FFFF; };
+    if (!m_items.empty() && !m_items.front().negated) {
+        const Item& first = m_items.front();
+        std::vector<char32_t> members;
+        if (first.kind == Item::Kind::Char)
+            members.push_back(first.ch);
+        for (const auto& [lo, hi] : first.kind == Item::Kind::Class ? first.ranges : decltype(first.ranges){}) {
+            for (char32_t c = lo; c <= hi && members.size() <= 8; ++c)
+                members.push_back(c);
+        }
+        if (!members.empty() && members.size() <= 8 && std::all_of(members.begin(), members.end(), alone)) {
+            for (char32_t c : members) {
+                std::string bytes;
+                appendUtf8(bytes, c);
+                m_starts.push_back(std::move(bytes));
+            }
+        }
+    }
 }
 
 std::vector<Occurrence> KeywordMatcher::find(const std::vector<char32_t>& text) const
@@ -221,6 +244,9 @@ bool KeywordMatcher::occursInUtf8(std::string_view text, bool ignorePunct) const
     const std::size_t m = m_items.size();
     std::vector<char> state(m + 1, 0);
     std::vector<char> next(m + 1, 0);
+    // Where each start character is next found at or after the position (npos: nowhere).
+    std::vector<std::size_t> startAt(m_starts.size(), 0);
+    bool looked = false;
     for (std::size_t pos = 0;;) {
         state[0] = 1;
         for (std::size_t j = 0; j < m; ++j) {
@@ -231,6 +257,21 @@ bool KeywordMatcher::occursInUtf8(std::string_view text, bool ignorePunct) const
             return true;
         if (pos >= text.size())
             return false;
+        // No match under way: on to the next character a match can begin with.
+        if (!m_starts.empty() && std::find(state.begin() + 1, state.end(), 1) == state.end()) {
+            std::size_t to = std::string_view::npos;
+            for (std::size_t i = 0; i < m_starts.size(); ++i) {
+                if (startAt[i] != std::string_view::npos && (!looked || startAt[i] < pos)) {
+                    const std::size_t at = findBytes(text.substr(pos), m_starts[i]);
+                    startAt[i] = at == std::string_view::npos ? at : pos + at;
+                }
+                to = std::min(to, startAt[i]);
+            }
+            looked = true;
+            if (to == std::string_view::npos)
+                return false;
+            pos = to;
+        }
         const char32_t raw = nextCodePoint(text, pos);
         if (ignorePunct && !(raw >= 0xDC00 && raw <= 0xDCFF) && isSkippedByPunctuationBlindSearch(raw))
             continue;

@@ -86,6 +86,9 @@ private:
         std::u32string text;  // Class: its items as typed, mates added
     };
     std::vector<Item> m_items;
+    // The UTF-8 of every character a match can begin with, when the first item is a few
+    // characters that only they themselves match (no folding reaches them); else empty.
+    std::vector<std::string> m_starts;
 };
 
 }  // namespace orlemis::search

@@ -165,7 +165,7 @@ void VariantsTest::matcherAgreesWithStatement_data()
     QTest::addColumn<QString>("keyword");
     QTest::addColumn<QString>("text");
     const char* keywords[] = {"人參", "[參芪]湯", "[!參]湯", "a_c", "黃%湯", "[a-c]參", "[參", "", "ABC", "湯%"};
-    const char* texts[] = {"人蔘湯", "xAbc黄芪湯", "甘湯", "[参", "", "b參湯", "Abc"};
+    const char* texts[] = {"人蔘湯", "xAbc黄芪湯", "甘湯", "[参", "", "b參湯", "Abc", "人x人人參", "湯黃甘芪湯黃"};
     for (const char* k : keywords)
         for (const char* t : texts)
             QTest::addRow("%s in %s", k, t) << QString::fromUtf8(k) << QString::fromUtf8(t);
@@ -181,7 +181,9 @@ void VariantsTest::matcherAgreesWithStatement()
     for (bool variants : {false, true}) {
         const QString jet = variants ? expandVariants(keyword) : keyword;
         const bool statement = JetPattern(("%" + jet + "%").toStdString()).matches(text.toStdString());
-        QCOMPARE(KeywordMatcher(keyword, {variants, false}).occursIn(prepared.chars), statement);
+        const KeywordMatcher matcher(keyword, {variants, false});
+        QCOMPARE(matcher.occursIn(prepared.chars), statement);
+        QCOMPARE(matcher.occursInUtf8(text.toStdString(), false), statement);
     }
 }
 
@@ -196,6 +198,8 @@ void VariantsTest::punctuationBlindOccurrences_data()
     QTest::newRow("overlapping") << "aa" << "a,a,a" << "0-3 2-5";
     QTest::newRow("underscore is one kept character") << "桂_芍" << "桂，心。芍" << "0-15";
     QTest::newRow("not across letters") << "桂枝芍藥" << "桂枝a芍藥" << "";
+    QTest::newRow("first character again inside") << "桂桂枝" << "桂，桂桂，枝" << "6-18";
+    QTest::newRow("begun again after a false start") << "桂枝" << "桂芍桂。枝" << "6-15";
 }
 
 void VariantsTest::punctuationBlindOccurrences()
@@ -211,6 +215,7 @@ void VariantsTest::punctuationBlindOccurrences()
         got << QString("%1-%2").arg(prepared.origin[o.begin]).arg(end);
     }
     QCOMPARE(got.join(' '), occurrences);
+    QCOMPARE(KeywordMatcher(keyword, {false, true}).occursInUtf8(utf8, true), !occurrences.isEmpty());
 }
 
 void VariantsTest::skippedCharactersAreCategoriesPZC()
