@@ -7,6 +7,7 @@
 #include "utf8.h"
 
 #include <algorithm>
+#include <cstring>
 #include <iterator>
 #include <limits>
 #include <new>
@@ -140,7 +141,7 @@ std::size_t ContentIndex::bytes() const
            + m_blockRecord.size_bytes() + m_recordBytes.size_bytes();
 }
 
-std::span<const unsigned char> ContentIndex::listOf(std::uint64_t key) const
+ContentIndex::List ContentIndex::listOf(std::uint64_t key) const
 {
     const auto it = std::upper_bound(m_bucketKeys.begin(), m_bucketKeys.end(), key);
     if (it == m_bucketKeys.begin())
@@ -149,16 +150,21 @@ std::span<const unsigned char> ContentIndex::listOf(std::uint64_t key) const
     const unsigned char* p = m_lists.data() + m_bucketOffsets[b];
     const unsigned char* end = m_lists.data() + m_bucketOffsets[b + 1];
     const std::uint64_t entries = std::min<std::uint64_t>(BucketKeys, m_keyCount - std::uint64_t(b) * BucketKeys);
+    const std::uint64_t bitmapBytes = (m_blockRecord.size() + 7) / 8;
     std::uint64_t current = m_bucketKeys[b];
     for (std::uint64_t e = 0; e < entries; ++e) {
         std::uint64_t gap = 0;
-        std::uint64_t bytes = 0;
-        if (!getVarint(p, end, gap) || !getVarint(p, end, bytes) || bytes > std::uint64_t(end - p))
+        std::uint64_t header = 0;
+        if (!getVarint(p, end, gap) || !getVarint(p, end, header))
+            return {};
+        const bool bitmap = (header & 1) != 0;
+        const std::uint64_t bytes = bitmap ? bitmapBytes : header >> 1;
+        if (bytes > std::uint64_t(end - p))
             return {};
         if (e > 0)
             current += gap + 1;
         if (current == key)
-            return {p, std::size_t(bytes)};
+            return {{p, std::size_t(bytes)}, std::size_t(header >> 1), bitmap};
         if (current > key)
             return {};
         p += bytes;
@@ -166,15 +172,38 @@ std::span<const unsigned char> ContentIndex::listOf(std::uint64_t key) const
     return {};
 }
 
-std::size_t ContentIndex::listBytes(std::uint64_t key) const { return listOf(key).size(); }
+std::size_t ContentIndex::listBytes(std::uint64_t key) const { return listOf(key).weight; }
 
 std::vector<std::uint32_t> ContentIndex::recordsOf(std::uint64_t key) const
 {
     std::vector<std::uint32_t> records;
-    const std::span<const unsigned char> list = listOf(key);
-    const unsigned char* p = list.data();
-    const unsigned char* end = p + list.size();
+    const List list = listOf(key);
+    const unsigned char* p = list.bytes.data();
+    const unsigned char* end = p + list.bytes.size();
     const std::uint64_t blocks = m_blockRecord.size();
+    auto add = [&](std::uint64_t block) {
+        const std::uint32_t r = m_blockRecord[block];
+        if (records.empty() || records.back() != r)
+            records.push_back(r);
+    };
+    if (list.bitmap) {
+        // Eight bytes at a time; bit k of byte i is block 8i + k.
+        records.reserve(std::min<std::uint64_t>(list.weight, blocks));
+        for (std::size_t i = 0; i < list.bytes.size(); i += 8) {
+            unsigned char word[8] = {};
+            std::memcpy(word, p + i, std::min<std::size_t>(8, list.bytes.size() - i));
+            std::uint64_t w = 0;
+            for (int k = 7; k >= 0; --k)
+                w = (w << 8) | word[k];
+            for (; w; w &= w - 1) {
+                const std::uint64_t block = std::uint64_t(i) * 8 + std::uint64_t(__builtin_ctzll(w));
+                if (block >= blocks)
+                    return records;
+                add(block);
+            }
+        }
+        return records;
+    }
     std::uint64_t block = 0;
     bool first = true;
     while (p < end) {
@@ -185,9 +214,7 @@ std::vector<std::uint32_t> ContentIndex::recordsOf(std::uint64_t key) const
         first = false;
         if (block >= blocks)
             break;
-        const std::uint32_t r = m_blockRecord[block];
-        if (records.empty() || records.back() != r)
-            records.push_back(r);
+        add(block);
     }
     return records;
 }

@@ -77,6 +77,8 @@ class KeyTable {
 public:
     static constexpr std::uint64_t Empty = ~std::uint64_t(0);
     static constexpr std::uint32_t NoBlock = std::numeric_limits<std::uint32_t>::max();
+    // In place of the last block while filling: the key's list is a bitmap.
+    static constexpr std::uint32_t Bitmap = NoBlock - 1;
     struct Slot {
         std::uint64_t key = Empty;
         std::uint32_t lastBlock = NoBlock;
@@ -311,8 +313,22 @@ std::shared_ptr<const ContentIndex> ContentIndex::build(const Catalogue& catalog
     if (stopped)
         return nullptr;
 
+    // A key in more blocks than one in eight has its list written as one bit a block, when
+    // that is shorter than the gaps; its entry keeps the bytes the gaps would have taken.
+    const std::uint64_t bitmapBytes = (index->m_ownBlockRecord.size() + 7) / 8;
+    const bool bitmaps = index->m_ownBlockRecord.size() < KeyTable::Bitmap;
+    struct Entry {
+        std::uint64_t header;  // the list's bytes as gaps, times two, plus one for a bitmap
+        std::uint64_t payload;
+    };
+    auto entryOf = [&](std::uint32_t gapBytes) -> Entry {
+        if (bitmaps && gapBytes > bitmapBytes)
+            return {(std::uint64_t(gapBytes) << 1) | 1, bitmapBytes};
+        return {std::uint64_t(gapBytes) << 1, gapBytes};
+    };
+
     // The keys in order, each thread sorting its own before they are merged, and the bytes
-    // of the lists with their entries (key gap, list bytes).
+    // of the lists with their entries (key gap, header).
     std::vector<std::size_t> firstKey{0};
     for (const KeyTable& table : tables)
         firstKey.push_back(firstKey.back() + table.size());
@@ -324,7 +340,8 @@ std::shared_ptr<const ContentIndex> ContentIndex::build(const Catalogue& catalog
         for (const KeyTable::Slot& s : tables[t].allSlots()) {
             if (s.key != KeyTable::Empty) {
                 *k++ = s.key;
-                listsBytes[t] += varintBytes(s.value) + s.value;
+                const Entry e = entryOf(s.value);
+                listsBytes[t] += varintBytes(e.header) + e.payload;
             }
         }
         std::sort(keys.begin() + std::ptrdiff_t(firstKey[t]), k);
@@ -359,16 +376,17 @@ std::shared_ptr<const ContentIndex> ContentIndex::build(const Catalogue& catalog
             index->m_ownBucketOffsets.push_back(std::uint64_t(out - index->m_ownLists.data()));
         }
         out = putVarint(out, k % BucketKeys == 0 ? 0 : keys[k] - keys[k - 1] - 1);
-        out = putVarint(out, s.value);
+        const Entry e = entryOf(s.value);
+        out = putVarint(out, e.header);
         const std::uint64_t at = std::uint64_t(out - index->m_ownLists.data());
-        out += s.value;
+        out += e.payload;
         if (wide) {
             cursors[k] = at;
             s.value = std::uint32_t(k);
         } else {
             s.value = std::uint32_t(at);
         }
-        s.lastBlock = KeyTable::NoBlock;
+        s.lastBlock = (e.header & 1) ? KeyTable::Bitmap : KeyTable::NoBlock;
     }
     index->m_ownBucketOffsets.push_back(total);
     Keys().swap(keys);
@@ -380,7 +398,10 @@ std::shared_ptr<const ContentIndex> ContentIndex::build(const Catalogue& catalog
         KeyTable& table = tables[t];
         auto fill = [&](std::uint32_t block, std::uint64_t key) {
             KeyTable::Slot& s = table.find(key);
-            if (s.lastBlock != block) {
+            if (s.lastBlock == KeyTable::Bitmap) {
+                const std::uint64_t at = wide ? cursors[s.value] : s.value;
+                lists[at + block / 8] |= static_cast<unsigned char>(1u << (block % 8));
+            } else if (s.lastBlock != block) {
                 const std::uint64_t v = s.lastBlock == KeyTable::NoBlock ? block : block - s.lastBlock - 1;
                 if (wide) {
                     std::uint64_t& at = cursors[s.value];

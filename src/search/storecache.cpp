@@ -29,7 +29,7 @@ namespace orlemis::search {
 namespace {
 
 constexpr char Magic[8] = {'O', 'R', 'L', 'M', 'C', 'A', 'C', 'H'};
-constexpr std::uint32_t Version = 3;
+constexpr std::uint32_t Version = 4;
 
 // The sections, in file order.
 enum Section {
