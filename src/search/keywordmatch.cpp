@@ -185,9 +185,11 @@ KeywordMatcher::KeywordMatcher(const QString& keyword, MatchOptions options)
         std::vector<char32_t> members;
         if (first.kind == Item::Kind::Char)
             members.push_back(first.ch);
-        for (const auto& [lo, hi] : first.kind == Item::Kind::Class ? first.ranges : decltype(first.ranges){}) {
-            for (char32_t c = lo; c <= hi && members.size() <= 8; ++c)
-                members.push_back(c);
+        if (first.kind == Item::Kind::Class) {
+            for (const auto& [lo, hi] : first.ranges) {
+                for (char32_t c = lo; c <= hi && members.size() <= 8; ++c)
+                    members.push_back(c);
+            }
         }
         if (!members.empty() && members.size() <= 8 && std::all_of(members.begin(), members.end(), alone)) {
             for (char32_t c : members) {
@@ -244,9 +246,9 @@ bool KeywordMatcher::occursInUtf8(std::string_view text, bool ignorePunct) const
     const std::size_t m = m_items.size();
     std::vector<char> state(m + 1, 0);
     std::vector<char> next(m + 1, 0);
-    // Where each start character is next found at or after the position (npos: nowhere).
+    // Where each start character is next found (npos: nowhere further); looked for again
+    // once the position has passed it.
     std::vector<std::size_t> startAt(m_starts.size(), 0);
-    bool looked = false;
     for (std::size_t pos = 0;;) {
         state[0] = 1;
         for (std::size_t j = 0; j < m; ++j) {
@@ -261,13 +263,12 @@ bool KeywordMatcher::occursInUtf8(std::string_view text, bool ignorePunct) const
         if (!m_starts.empty() && std::find(state.begin() + 1, state.end(), 1) == state.end()) {
             std::size_t to = std::string_view::npos;
             for (std::size_t i = 0; i < m_starts.size(); ++i) {
-                if (startAt[i] != std::string_view::npos && (!looked || startAt[i] < pos)) {
+                if (startAt[i] != std::string_view::npos && startAt[i] < pos) {
                     const std::size_t at = findBytes(text.substr(pos), m_starts[i]);
                     startAt[i] = at == std::string_view::npos ? at : pos + at;
                 }
                 to = std::min(to, startAt[i]);
             }
-            looked = true;
             if (to == std::string_view::npos)
                 return false;
             pos = to;
