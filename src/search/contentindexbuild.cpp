@@ -71,8 +71,9 @@ struct MappedAllocator {
 };
 
 // An open-addressing table from key to the last block that listed the key (so a key counts
-// once a block) and one more word: while counting, the bytes of the key's list; while
-// filling, the key's rank. Sixteen bytes a slot, at most 70% full.
+// once a block; Bitmap instead while filling a bitmap list) and one more word: while
+// counting, the bytes of the key's list as gaps; while filling, where its list goes on (or
+// the key's rank, when the lists outgrow 32 bits). Sixteen bytes a slot, at most 70% full.
 class KeyTable {
 public:
     static constexpr std::uint64_t Empty = ~std::uint64_t(0);
@@ -262,6 +263,20 @@ void onThreads(unsigned threads, Work&& work)
     }
 }
 
+// One pass of thread `t` over the text: visit(block, key) for the keys it owns, its table's
+// slots asked for ahead. False when `cancel` was set on the way.
+template <typename Visit>
+bool passOverOwnKeys(const Catalogue& catalogue, std::size_t blockBytes, const std::atomic<bool>* cancel,
+                     KeyTable& table, unsigned t, unsigned threads, Visit& visit,
+                     std::vector<std::uint32_t>* blockRecord)
+{
+    Prefetching<Visit> batched(table, visit);
+    auto own = [&](std::uint32_t block, std::uint64_t key) { batched.offer(block, key, ownerOf(key, threads) == t); };
+    const bool done = forEachKey(catalogue, blockBytes, cancel, own, blockRecord);
+    batched.flush();
+    return done;
+}
+
 unsigned buildThreads(unsigned asked, std::uint64_t contentBytes)
 {
     if (asked > 0)
@@ -302,13 +317,9 @@ std::shared_ptr<const ContentIndex> ContentIndex::build(const Catalogue& catalog
                 s.lastBlock = block;
             }
         };
-        Prefetching<decltype(count)> batched(table, count);
-        auto own = [&](std::uint32_t block, std::uint64_t key) {
-            batched.offer(block, key, ownerOf(key, threads) == t);
-        };
-        if (!forEachKey(catalogue, blockBytes, cancel, own, t == 0 ? &index->m_ownBlockRecord : nullptr))
+        if (!passOverOwnKeys(catalogue, blockBytes, cancel, table, t, threads, count,
+                             t == 0 ? &index->m_ownBlockRecord : nullptr))
             stopped = true;
-        batched.flush();
     });
     if (stopped)
         return nullptr;
@@ -412,13 +423,8 @@ std::shared_ptr<const ContentIndex> ContentIndex::build(const Catalogue& catalog
                 s.lastBlock = block;
             }
         };
-        Prefetching<decltype(fill)> batched(table, fill);
-        auto own = [&](std::uint32_t block, std::uint64_t key) {
-            batched.offer(block, key, ownerOf(key, threads) == t);
-        };
-        if (!forEachKey(catalogue, blockBytes, cancel, own, nullptr))
+        if (!passOverOwnKeys(catalogue, blockBytes, cancel, table, t, threads, fill, nullptr))
             stopped = true;
-        batched.flush();
     });
     if (stopped)
         return nullptr;
