@@ -90,20 +90,20 @@ void scanAll(const Catalogue& catalogue, const std::vector<const LikeScanner*>& 
     }
 }
 
-// The records of `candidates` whose content matches every scanner, in the same order; the
-// candidates are split over `threads` when there are many.
+// The records of `candidates` whose content matches every scanner (with `any`, one of
+// them), in the same order; the candidates are split over `threads` when there are many.
 std::vector<std::uint32_t> verify(const Catalogue& catalogue, const std::vector<std::uint32_t>& candidates,
-                                  const std::vector<const LikeScanner*>& scanners, int threads)
+                                  const std::vector<const LikeScanner*>& scanners, int threads, bool any = false)
 {
     if (scanners.empty())
-        return candidates;
+        return any ? std::vector<std::uint32_t>() : candidates;
     std::vector<std::uint8_t> keep(candidates.size(), 0);
     auto work = [&](std::size_t from, std::size_t to) {
         for (std::size_t i = from; i < to; ++i) {
-            bool ok = true;
+            bool ok = !any;
             for (const LikeScanner* s : scanners) {
-                if (!matchesRecord(catalogue, *s, candidates[i])) {
-                    ok = false;
+                if (matchesRecord(catalogue, *s, candidates[i]) == any) {
+                    ok = any;
                     break;
                 }
             }
@@ -230,6 +230,68 @@ std::vector<std::uint32_t> ordered(const Catalogue& catalogue, std::vector<std::
     return found;
 }
 
+// The records holding all (or any) of `patterns`, not empty, ascending.
+std::vector<std::uint32_t> findAscending(const Catalogue& catalogue, const std::vector<std::string>& plain,
+                                         bool all, const SearchOptions& options)
+{
+    const std::size_t records = catalogue.size();
+    // Each pattern once, in the order the statement gives them.
+    std::vector<std::string_view> patterns;
+    for (const std::string& p : plain) {
+        if (std::find(patterns.begin(), patterns.end(), p) == patterns.end())
+            patterns.push_back(p);
+    }
+    std::vector<std::unique_ptr<LikeScanner>> scanners;
+    std::vector<const LikeScanner*> scannerList;
+    for (std::string_view p : patterns) {
+        scanners.push_back(std::make_unique<LikeScanner>(p));
+        scannerList.push_back(scanners.back().get());
+    }
+
+    if (options.index) {
+        if (std::optional<std::vector<std::uint32_t>> found =
+                searchIndexed(catalogue, *options.index, patterns, scanners, all, threadCount(options)))
+            return std::move(*found);
+    }
+
+    // One byte a record: whether it is found so far. NULL content never matches.
+    std::vector<std::uint8_t> found(records, 0);
+    if (all) {
+        for (std::size_t r = 0; r < records; ++r)
+            found[r] = catalogue.content(r).has_value();
+    }
+    scanAll(catalogue, scannerList, all, found, threadCount(options));
+    std::vector<std::uint32_t> rows;
+    for (std::size_t r = 0; r < records; ++r) {
+        if (found[r])
+            rows.push_back(std::uint32_t(r));
+    }
+    return rows;
+}
+
+// The records of `found` (ascending) that hold one of `alternatives`: read straight from
+// the records when they hold little of the content, else found on their own and joined.
+std::vector<std::uint32_t> keepHoldingAny(const Catalogue& catalogue, std::vector<std::uint32_t> found,
+                                          const std::vector<std::string>& alternatives, const SearchOptions& options)
+{
+    std::uint64_t bytes = 0;
+    for (std::uint32_t r : found)
+        bytes += catalogue.content(r).value_or(std::string_view()).size();
+    if (bytes * 4 < catalogue.contentBytes()) {
+        std::vector<std::unique_ptr<LikeScanner>> scanners;
+        std::vector<const LikeScanner*> list;
+        for (const std::string& p : alternatives) {
+            scanners.push_back(std::make_unique<LikeScanner>(p));
+            list.push_back(scanners.back().get());
+        }
+        return verify(catalogue, found, list, threadCount(options), true);
+    }
+    const std::vector<std::uint32_t> holding = findAscending(catalogue, alternatives, false, options);
+    std::vector<std::uint32_t> both;
+    std::set_intersection(found.begin(), found.end(), holding.begin(), holding.end(), std::back_inserter(both));
+    return both;
+}
+
 }  // namespace
 
 std::vector<std::uint32_t> searchCatalogue(const Catalogue& catalogue, const StatementPlan& plan,
@@ -238,7 +300,7 @@ std::vector<std::uint32_t> searchCatalogue(const Catalogue& catalogue, const Sta
     const std::size_t records = catalogue.size();
     const bool all = plan.match == StatementPlan::Match::All;
 
-    if (plan.patterns.empty()) {
+    if (plan.patterns.empty() && (plan.groups.empty() || !all)) {
         // Every record (NULL content too) or none.
         if (!all)
             return {};
@@ -250,48 +312,18 @@ std::vector<std::uint32_t> searchCatalogue(const Catalogue& catalogue, const Sta
         return every;
     }
 
-    // Each pattern once, in the order the statement gives them.
-    std::vector<std::string_view> patterns;
-    for (const std::string& p : plan.patterns) {
-        if (std::find(patterns.begin(), patterns.end(), p) == patterns.end())
-            patterns.push_back(p);
+    // The plain patterns first, then each group narrows what they found.
+    std::vector<std::uint32_t> found;
+    std::size_t group = 0;
+    if (!plan.patterns.empty())
+        found = findAscending(catalogue, plan.patterns, all, options);
+    else
+        found = findAscending(catalogue, plan.groups[group++], false, options);
+    if (all) {
+        for (; group < plan.groups.size() && !found.empty(); ++group)
+            found = keepHoldingAny(catalogue, std::move(found), plan.groups[group], options);
     }
-    std::vector<std::unique_ptr<LikeScanner>> scanners;
-    std::vector<const LikeScanner*> scannerList;
-    for (std::string_view p : patterns) {
-        scanners.push_back(std::make_unique<LikeScanner>(p));
-        scannerList.push_back(scanners.back().get());
-    }
-
-    if (options.index && !patterns.empty()) {
-        if (std::optional<std::vector<std::uint32_t>> found =
-                searchIndexed(catalogue, *options.index, patterns, scanners, all, threadCount(options)))
-            return ordered(catalogue, std::move(*found), plan.newestFirst);
-    }
-
-    // One byte a record: whether it is found so far. Without patterns, all finds every
-    // record (NULL content too) and any none; with them, NULL content never matches.
-    std::vector<std::uint8_t> found(records, all ? 1 : 0);
-    if (!patterns.empty()) {
-        if (all) {
-            for (std::size_t r = 0; r < records; ++r)
-                found[r] = catalogue.content(r).has_value();
-        }
-        scanAll(catalogue, scannerList, all, found, threadCount(options));
-    }
-    std::vector<std::uint32_t> rows;
-    if (plan.newestFirst) {
-        for (std::uint32_t r : catalogue.newestFirst()) {
-            if (found[r])
-                rows.push_back(r);
-        }
-    } else {
-        for (std::size_t r = 0; r < records; ++r) {
-            if (found[r])
-                rows.push_back(std::uint32_t(r));
-        }
-    }
-    return rows;
+    return ordered(catalogue, std::move(found), plan.newestFirst);
 }
 
 }  // namespace orlemis::search

@@ -38,6 +38,7 @@ struct SearchOptions {
 //   {All, []}            every record, NULL content included
 //   {Any, []}            none
 //   {All, ["%a%"]}       the records whose content holds a (NULL content never matches)
+//   {All, ["%a%"], [["%b%", "%c%"]]}  those holding a, and b or c
 //   newestFirst          by date, descending, NULL last, equal dates in catalogue order
 std::vector<std::uint32_t> searchCatalogue(const Catalogue& catalogue, const StatementPlan& plan,
                                            const SearchOptions& options = {});

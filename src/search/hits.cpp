@@ -27,9 +27,11 @@ QStringList hitKeywords(const QueryPlan& plan)
     if (!plan.switches.any())
         return hitKeywords(plan.built.trimmed);
     QStringList keywords;
-    for (const QString& k : plan.keywordForms) {
-        if (!k.isEmpty() && !keywords.contains(k))
-            keywords << k;
+    for (const QStringList& forms : plan.keywordForms) {
+        for (const QString& k : forms) {
+            if (!k.isEmpty() && !keywords.contains(k))
+                keywords << k;
+        }
     }
     return keywords;
 }

@@ -3,6 +3,7 @@
 #include "bytesearch.h"
 
 #include "likefold.h"
+#include "simplifiedwords.h"
 #include "utf8.h"
 #include "variants.h"
 
@@ -112,6 +113,24 @@ PreparedText prepareUtf16(const QString& text, bool ignorePunct, bool skipMarkup
 
 KeywordMatcher::KeywordMatcher(const QString& keyword, MatchOptions options)
 {
+    m_alternatives.push_back(compile(keyword, options));
+    if (options.variants) {
+        for (const QString& word : simplifiedWordForms(keyword))
+            m_alternatives.push_back(compile(word, options));
+    }
+}
+
+KeywordMatcher::KeywordMatcher(const QStringList& forms, MatchOptions options)
+{
+    // No forms at all: a keyword that occurs nowhere.
+    for (const QString& form : forms)
+        m_alternatives.push_back(compile(form, options));
+}
+
+KeywordMatcher::Alternative KeywordMatcher::compile(const QString& keyword, MatchOptions options)
+{
+    Alternative alt;
+    std::vector<Item>& items = alt.items;
     // Read as the statement's matcher reads a pattern; see likepattern.h.
     const std::u32string cps = keyword.toStdU32String();
     auto addMates = [&](std::u32string& into, char32_t c, const std::u32string& seen) {
@@ -125,12 +144,12 @@ KeywordMatcher::KeywordMatcher(const QString& keyword, MatchOptions options)
     for (std::size_t i = 0; i < cps.size(); ++i) {
         const char32_t c = cps[i];
         if (c == '%') {
-            if (m_items.empty() || m_items.back().kind != Item::Kind::AnyRun)
-                m_items.push_back(Item{Item::Kind::AnyRun});
+            if (items.empty() || items.back().kind != Item::Kind::AnyRun)
+                items.push_back(Item{Item::Kind::AnyRun});
             continue;
         }
         if (c == '_') {
-            m_items.push_back(Item{Item::Kind::AnyOne});
+            items.push_back(Item{Item::Kind::AnyOne});
             continue;
         }
         if (c == '[') {
@@ -168,7 +187,7 @@ KeywordMatcher::KeywordMatcher(const QString& keyword, MatchOptions options)
                     for (char32_t m : added)
                         item.ranges.emplace_back(m, m);
                 }
-                m_items.push_back(std::move(item));
+                items.push_back(std::move(item));
                 continue;
             }
         }
@@ -180,22 +199,22 @@ KeywordMatcher::KeywordMatcher(const QString& keyword, MatchOptions options)
             Item item{Item::Kind::Char};
             item.ch = jetFold(c);
             item.typed = c;
-            m_items.push_back(item);
+            items.push_back(item);
         } else {
             Item item{Item::Kind::Class};
             item.text = std::u32string(1, c) + mates;
             item.ranges.emplace_back(jetFold(c), jetFold(c));
             for (char32_t m : mates)
                 item.ranges.emplace_back(m, m);
-            m_items.push_back(std::move(item));
+            items.push_back(std::move(item));
         }
     }
 
     // From the CJK radicals on, a character is matched by itself alone: folding changes
     // Latin letters only, and the text's invalid bytes read as U+DC80..U+DCFF.
     auto alone = [](char32_t c) { return c >= 0x2E80 && (c < 0xD800 || c > 0xDFFF) && c <= 0x10FFFF; };
-    if (!m_items.empty() && !m_items.front().negated) {
-        const Item& first = m_items.front();
+    if (!items.empty() && !items.front().negated) {
+        const Item& first = items.front();
         std::vector<char32_t> members;
         if (first.kind == Item::Kind::Char)
             members.push_back(first.ch);
@@ -209,14 +228,39 @@ KeywordMatcher::KeywordMatcher(const QString& keyword, MatchOptions options)
             for (char32_t c : members) {
                 std::string bytes;
                 appendUtf8(bytes, c);
-                m_starts.push_back(std::move(bytes));
+                alt.starts.push_back(std::move(bytes));
             }
         }
     }
+    return alt;
 }
 
 std::vector<Occurrence> KeywordMatcher::atEveryEnd(const std::vector<char32_t>& text, Form form) const
 {
+    if (m_alternatives.size() == 1)
+        return atEveryEnd(m_alternatives.front(), text, form);
+    // (No alternatives: nothing occurs.)
+    // Each end once, with the latest start (Shortest) or the earliest (Longest) that any
+    // of the alternatives reaches it from.
+    std::vector<Occurrence> all;
+    for (const Alternative& alt : m_alternatives) {
+        const std::vector<Occurrence> mine = atEveryEnd(alt, text, form);
+        all.insert(all.end(), mine.begin(), mine.end());
+    }
+    const bool latest = form == Form::Shortest;
+    std::sort(all.begin(), all.end(), [latest](const Occurrence& x, const Occurrence& y) {
+        if (x.end != y.end)
+            return x.end < y.end;
+        return latest ? x.begin > y.begin : x.begin < y.begin;
+    });
+    all.erase(std::unique(all.begin(), all.end(), [](const Occurrence& x, const Occurrence& y) { return x.end == y.end; }),
+              all.end());
+    return all;
+}
+
+std::vector<Occurrence> KeywordMatcher::atEveryEnd(const Alternative& alt, const std::vector<char32_t>& text, Form form)
+{
+    const std::vector<Item>& items = alt.items;
     // All starts at once: state j means "the first j items matched", and each state keeps
     // the latest start that reaches it (Shortest) or the earliest (Longest); what reaches
     // the last state at a position is the occurrence ending there. Keeping one start per
@@ -230,7 +274,7 @@ std::vector<Occurrence> KeywordMatcher::atEveryEnd(const std::vector<char32_t>& 
             return std::max(held, offered);  // None is below every start
         return held == None ? offered : offered == None ? held : std::min(held, offered);
     };
-    const std::size_t m = m_items.size();
+    const std::size_t m = items.size();
     std::vector<std::int64_t> state(m + 1, None);
     std::vector<std::int64_t> next(m + 1, None);
     std::vector<Occurrence> found;
@@ -238,7 +282,7 @@ std::vector<Occurrence> KeywordMatcher::atEveryEnd(const std::vector<char32_t>& 
         // A match may begin here; a leading "%" may keep an earlier one alive in state 0.
         state[0] = better(state[0], std::int64_t(p));
         for (std::size_t j = 0; j < m; ++j) {
-            if (m_items[j].kind == Item::Kind::AnyRun && state[j] != None)
+            if (items[j].kind == Item::Kind::AnyRun && state[j] != None)
                 state[j + 1] = better(state[j + 1], state[j]);
         }
         if (state[m] != None)
@@ -250,9 +294,9 @@ std::vector<Occurrence> KeywordMatcher::atEveryEnd(const std::vector<char32_t>& 
         for (std::size_t j = 0; j < m; ++j) {
             if (state[j] == None)
                 continue;
-            if (m_items[j].kind == Item::Kind::AnyRun)
+            if (items[j].kind == Item::Kind::AnyRun)
                 next[j] = better(next[j], state[j]);
-            else if (m_items[j].matches(c))
+            else if (items[j].matches(c))
                 next[j + 1] = better(next[j + 1], state[j]);
         }
         std::swap(state, next);
@@ -275,17 +319,25 @@ bool KeywordMatcher::occursIn(const std::vector<char32_t>& text) const
 
 bool KeywordMatcher::occursInUtf8(std::string_view text, bool ignorePunct) const
 {
+    return std::any_of(m_alternatives.begin(), m_alternatives.end(),
+                       [&](const Alternative& alt) { return occursInUtf8(alt, text, ignorePunct); });
+}
+
+bool KeywordMatcher::occursInUtf8(const Alternative& alt, std::string_view text, bool ignorePunct)
+{
+    const std::vector<Item>& items = alt.items;
+    const std::vector<std::string>& starts = alt.starts;
     // find() without the starts: only whether the last state is reached.
-    const std::size_t m = m_items.size();
+    const std::size_t m = items.size();
     std::vector<char> state(m + 1, 0);
     std::vector<char> next(m + 1, 0);
     // Where each start character is next found (npos: nowhere further); looked for again
     // once the position has passed it.
-    std::vector<std::size_t> startAt(m_starts.size(), 0);
+    std::vector<std::size_t> startAt(starts.size(), 0);
     for (std::size_t pos = 0;;) {
         state[0] = 1;
         for (std::size_t j = 0; j < m; ++j) {
-            if (state[j] && m_items[j].kind == Item::Kind::AnyRun)
+            if (state[j] && items[j].kind == Item::Kind::AnyRun)
                 state[j + 1] = 1;
         }
         if (state[m])
@@ -293,11 +345,11 @@ bool KeywordMatcher::occursInUtf8(std::string_view text, bool ignorePunct) const
         if (pos >= text.size())
             return false;
         // No match under way: on to the next character a match can begin with.
-        if (!m_starts.empty() && std::find(state.begin() + 1, state.end(), 1) == state.end()) {
+        if (!starts.empty() && std::find(state.begin() + 1, state.end(), 1) == state.end()) {
             std::size_t to = std::string_view::npos;
-            for (std::size_t i = 0; i < m_starts.size(); ++i) {
+            for (std::size_t i = 0; i < starts.size(); ++i) {
                 if (startAt[i] != std::string_view::npos && startAt[i] < pos) {
-                    const std::size_t at = findBytes(text.substr(pos), m_starts[i]);
+                    const std::size_t at = findBytes(text.substr(pos), starts[i]);
                     startAt[i] = at == std::string_view::npos ? at : pos + at;
                 }
                 to = std::min(to, startAt[i]);
@@ -314,9 +366,9 @@ bool KeywordMatcher::occursInUtf8(std::string_view text, bool ignorePunct) const
         for (std::size_t j = 0; j < m; ++j) {
             if (!state[j])
                 continue;
-            if (m_items[j].kind == Item::Kind::AnyRun)
+            if (items[j].kind == Item::Kind::AnyRun)
                 next[j] = 1;
-            else if (m_items[j].matches(c))
+            else if (items[j].matches(c))
                 next[j + 1] = 1;
         }
         std::swap(state, next);
@@ -325,10 +377,24 @@ bool KeywordMatcher::occursInUtf8(std::string_view text, bool ignorePunct) const
 
 QString KeywordMatcher::jetForm(bool spread) const
 {
+    return m_alternatives.empty() ? QString() : jetForm(m_alternatives.front(), spread);
+}
+
+QStringList KeywordMatcher::jetForms(bool spread) const
+{
+    QStringList forms;
+    for (const Alternative& alt : m_alternatives)
+        forms.append(jetForm(alt, spread));
+    return forms;
+}
+
+QString KeywordMatcher::jetForm(const Alternative& alt, bool spread)
+{
+    const std::vector<Item>& items = alt.items;
     std::u32string out;
-    for (std::size_t i = 0; i < m_items.size(); ++i) {
-        const Item& item = m_items[i];
-        if (spread && i > 0 && item.kind != Item::Kind::AnyRun && m_items[i - 1].kind != Item::Kind::AnyRun)
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const Item& item = items[i];
+        if (spread && i > 0 && item.kind != Item::Kind::AnyRun && items[i - 1].kind != Item::Kind::AnyRun)
             out.push_back('%');
         switch (item.kind) {
         case Item::Kind::AnyRun:

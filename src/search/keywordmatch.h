@@ -5,12 +5,16 @@
 // A keyword is read as the inside of a `like '%...%'` pattern (%, _, [..], [!..], Latin
 // letters without regard to case, exactly as the statement's matcher reads it), with two
 // optional changes:
-//   variants     every character also matches its variant mates (see variants.h);
+//   variants     every character also matches its variant mates (see variants.h), and a
+//                simplified word also matches the traditional word it stands for
+//                (simplifiedwords.h): the keyword and that word are alternatives, either
+//                of which makes an occurrence;
 //   ignorePunct  punctuation, blanks and line breaks (isSkippedByPunctuationBlindSearch)
 //                are dropped from the keyword, and the text is searched with them skipped.
 //
 //   KeywordMatcher("桂枝芍藥", {.ignorePunct = true}) finds "桂枝，芍藥" at [0, 5)
 //   KeywordMatcher("白术", {.variants = true})        finds "白朮"
+//   KeywordMatcher("干姜", {.variants = true})        finds "干姜" and "乾薑"
 //   KeywordMatcher("a_c", {})                         finds "xAbc" at [1, 4)
 //
 // Positions are code points of the text that is searched: the text with the skipped
@@ -19,6 +23,7 @@
 #include "likepattern.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <string_view>
@@ -72,6 +77,9 @@ class KeywordMatcher {
 public:
     // `keyword` as typed (apostrophes plain, not escaped).
     KeywordMatcher(const QString& keyword, MatchOptions options);
+    // A keyword that stands for exactly these forms, each read as a keyword is (no
+    // simplified words added; variant mates only when options.variants is set).
+    KeywordMatcher(const QStringList& forms, MatchOptions options);
 
     // For every end position, the shortest occurrence ending there, left to right, leaving
     // out one whose start is that of the occurrence before it (it only reaches further). A
@@ -94,8 +102,11 @@ public:
     // The keyword as the statement runs it when positions are not needed: in Jet form,
     // with its skipped characters removed and, with `spread`, "%" between every two
     // items, so that it matches every text the keyword occurs in with skipped characters
-    // anywhere between. Apostrophes are not escaped here.
+    // anywhere between. Apostrophes are not escaped here. jetForm is the keyword's own;
+    // jetForms has one for each alternative, the keyword's own first: a text holds the
+    // keyword when it matches any of them.
     QString jetForm(bool spread) const;
+    QStringList jetForms(bool spread) const;
 
 private:
     // A token of the statement's matcher (ch folded, ranges folded), with what the Jet form
@@ -105,10 +116,18 @@ private:
         char32_t typed = 0;  // Char: as typed
         std::u32string text;  // Class: its items as typed, mates added
     };
-    std::vector<Item> m_items;
-    // The UTF-8 of every character a match can begin with, when the first item is a few
-    // characters that only they themselves match (no folding reaches them); else empty.
-    std::vector<std::string> m_starts;
+    struct Alternative {
+        std::vector<Item> items;
+        // The UTF-8 of every character a match can begin with, when the first item is a
+        // few characters that only they themselves match (no folding reaches them).
+        std::vector<std::string> starts;
+    };
+    static Alternative compile(const QString& keyword, MatchOptions options);
+    static std::vector<Occurrence> atEveryEnd(const Alternative& alt, const std::vector<char32_t>& text, Form form);
+    static bool occursInUtf8(const Alternative& alt, std::string_view text, bool ignorePunct);
+    static QString jetForm(const Alternative& alt, bool spread);
+
+    std::vector<Alternative> m_alternatives;  // the keyword's own first
 };
 
 }  // namespace orlemis::search

@@ -63,6 +63,15 @@ BuiltQuery buildQuery(const QString& queryBoxText, int previousKeyIndex)
 
 QString buildStatement(const QString& modeKey, const QStringList& keywords)
 {
+    QList<QStringList> alternatives;
+    alternatives.reserve(keywords.size());
+    for (const QString& k : keywords)
+        alternatives.append(QStringList{k});
+    return buildStatementOfForms(modeKey, alternatives);
+}
+
+QString buildStatementOfForms(const QString& modeKey, const QList<QStringList>& keywords)
+{
     if (modeKey == QLatin1String("mod1"))
         return QStringLiteral("select subject,htm from  maindata order by date desc");
     QString base;
@@ -78,15 +87,32 @@ QString buildStatement(const QString& modeKey, const QStringList& keywords)
     }
     const QString closing = QStringLiteral("%' ");
     qsizetype length = base.size() + tail.size();
-    for (const QString& keyword : keywords)
-        length += opening.size() + keyword.size() + closing.size();
+    for (const QStringList& forms : keywords) {
+        for (const QString& form : forms)
+            length += opening.size() + form.size() + closing.size() + 24;
+    }
     QString sql;
     sql.reserve(length);
     sql.append(base);
-    for (const QString& keyword : keywords) {
-        sql += opening;
-        sql += keyword;
-        sql += closing;
+    for (const QStringList& forms : keywords) {
+        if (forms.size() == 1) {
+            sql += opening;
+            sql += forms.front();
+            sql += closing;
+            continue;
+        }
+        // Several forms of one keyword: any of them will do.
+        //   " and (content like '%干姜%' or content like '%乾薑%') "
+        sql += opening.left(opening.indexOf(QLatin1String("content")));
+        sql += QLatin1Char('(');
+        for (qsizetype i = 0; i < forms.size(); ++i) {
+            if (i > 0)
+                sql += QLatin1String(" or ");
+            sql += QLatin1String("content like '%");
+            sql += forms[i];
+            sql += QLatin1String("%'");
+        }
+        sql += QLatin1String(") ");
     }
     sql += tail;
     return sql;

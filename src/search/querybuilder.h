@@ -12,6 +12,7 @@
 //   "-"       -> mod3   "select subject,htm from  maindata where 1=1order by [date] desc "
 //   "+"       -> mod4   "select subject,htm from  maindata where 1=2"
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -45,5 +46,11 @@ BuiltQuery buildQuery(const QString& queryBoxText, int previousKeyIndex = 0);
 // The statement of a mode key for keywords as they go into it (apostrophes escaped):
 // buildQuery(t).sqlText == buildStatement(buildQuery(t).modeKey, buildQuery(t).keywords).
 QString buildStatement(const QString& modeKey, const QStringList& keywords);
+// The same with each keyword in one or more forms, any of which will do: a keyword of
+// several forms is a parenthesised `or` of its patterns.
+//   buildStatementOfForms("mod3a", [["a"], ["干姜", "乾薑"]])
+//       -> "select subject,htm from  maindata where 1=1 and content like '%a%'  and
+//           (content like '%干姜%' or content like '%乾薑%') order by [date] desc "
+QString buildStatementOfForms(const QString& modeKey, const QList<QStringList>& keywords);
 
 }  // namespace orlemis::search

@@ -2,6 +2,7 @@
 
 #include "marking.h"
 #include "messages.h"
+#include "simplifiedwords.h"
 #include "variants.h"
 
 #include <QRegularExpression>
@@ -108,12 +109,30 @@ KeywordRoles readKeywordRoles(const QStringList& keywords, bool advanced)
     return roles;
 }
 
-RecordFilter::RecordFilter(const KeywordRoles& roles, QuerySwitches switches, bool anyMode)
+const QStringList* choiceFor(const SpellingChoice& chosen, const QString& keyword)
+{
+    const auto it = chosen.constFind(keyword);
+    if (it == chosen.constEnd() || it->isEmpty())
+        return nullptr;
+    auto patterned = [](const QString& s) {
+        return s.contains(QLatin1Char('%')) || s.contains(QLatin1Char('_')) || s.contains(QLatin1Char('['));
+    };
+    if (patterned(keyword) || std::any_of(it->begin(), it->end(), patterned))
+        return nullptr;
+    return &*it;
+}
+
+RecordFilter::RecordFilter(const KeywordRoles& roles, QuerySwitches switches, bool anyMode, const SpellingChoice& chosen)
     : m_roles(roles), m_switches(switches), m_anyMode(anyMode)
 {
     const MatchOptions options{switches.variants, switches.ignorePunct};
-    for (const QString& k : roles.positives)
-        m_positives.emplace_back(k, options);
+    for (const QString& k : roles.positives) {
+        // A keyword whose spellings the reader chose stands for those, each as written.
+        if (const QStringList* spellings = switches.variants ? choiceFor(chosen, k) : nullptr)
+            m_positives.emplace_back(*spellings, MatchOptions{false, switches.ignorePunct});
+        else
+            m_positives.emplace_back(k, options);
+    }
     for (const KeywordRoles::Not& n : roles.nots)
         m_nots.emplace_back(n.text, options);
     m_inNear.assign(std::size_t(roles.positives.size()), false);
@@ -319,10 +338,11 @@ QString RecordFilter::mark(const QString& text, KeywordColours colours) const
 
 RecordFilter QueryPlan::filter() const
 {
-    return RecordFilter(roles, switches, built.modeKey == QLatin1String("mod4"));
+    return RecordFilter(roles, switches, built.modeKey == QLatin1String("mod4"), chosen);
 }
 
-QueryPlan planQuery(const QString& queryBoxText, QuerySwitches switches, int previousKeyIndex)
+QueryPlan planQuery(const QString& queryBoxText, QuerySwitches switches, int previousKeyIndex,
+                    const SpellingChoice& chosen)
 {
     QueryPlan plan;
     plan.built = buildQuery(queryBoxText, previousKeyIndex);
@@ -331,25 +351,36 @@ QueryPlan planQuery(const QString& queryBoxText, QuerySwitches switches, int pre
     const bool operatorMode = mode == QLatin1String("mod3") || mode == QLatin1String("mod4");
     const QStringList raw = splitKeywords(operatorMode ? plan.built.trimmed.mid(1) : plan.built.trimmed);
     if (!switches.any() || mode == QLatin1String("mod1")) {
-        if (mode != QLatin1String("mod1"))
-            plan.keywordForms = raw;
+        if (mode != QLatin1String("mod1")) {
+            for (const QString& k : raw)
+                plan.keywordForms.append(QStringList{k});
+        }
         return plan;
     }
 
     plan.roles = readKeywordRoles(raw, switches.advanced);
     plan.filtered = switches.ignorePunct || !plan.roles.nears.isEmpty() || !plan.roles.nots.isEmpty();
 
-    QStringList forms;
+    QList<QStringList> statementForms;
     for (const QString& k : plan.roles.positives) {
-        QString form = k;
-        if (switches.ignorePunct)
-            form = KeywordMatcher(k, {switches.variants, true}).jetForm(true);
-        else if (switches.variants)
-            form = expandVariants(k);
-        plan.keywordForms.append(form);
-        forms.append(escapeApostrophes(form));
+        QStringList forms{k};
+        if (const QStringList* spellings = switches.variants ? choiceFor(chosen, k) : nullptr) {
+            plan.chosen.insert(k, *spellings);
+            forms = KeywordMatcher(*spellings, {false, switches.ignorePunct}).jetForms(switches.ignorePunct);
+        } else if (switches.ignorePunct) {
+            forms = KeywordMatcher(k, {switches.variants, true}).jetForms(true);
+        } else if (switches.variants) {
+            forms = QStringList{expandVariants(k)};
+            for (const QString& word : simplifiedWordForms(k))
+                forms.append(expandVariants(word));
+        }
+        plan.keywordForms.append(forms);
+        QStringList escaped;
+        for (const QString& f : forms)
+            escaped.append(escapeApostrophes(f));
+        statementForms.append(escaped);
     }
-    plan.built.sqlText = buildStatement(mode, forms);
+    plan.built.sqlText = buildStatementOfForms(mode, statementForms);
 
     if (plan.filtered) {
         if (switches.ignorePunct)
@@ -374,10 +405,10 @@ QueryPlan planQuery(const QString& queryBoxText, QuerySwitches switches, int pre
 }
 
 QString markWithSwitches(const QString& text, const QString& keywordsText, QuerySwitches switches,
-                         KeywordColours colours)
+                         KeywordColours colours, const SpellingChoice& chosen)
 {
     const KeywordRoles roles = readKeywordRoles(splitKeywords(keywordsText), switches.advanced);
-    return RecordFilter(roles, switches, false).mark(text, colours);
+    return RecordFilter(roles, switches, false, chosen).mark(text, colours);
 }
 
 }  // namespace orlemis::search

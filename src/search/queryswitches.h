@@ -2,6 +2,9 @@
 // The three switches of the search and what they do to a query:
 //   variants     「異體通檢」 every character of a keyword also finds its variant and
 //                simplified forms: the statement's keywords gain classes (variants.h);
+//                and a simplified word also finds its traditional word: the keyword
+//                becomes "(content like '%干姜%' or content like '%乾薑%')"
+//                (simplifiedwords.h);
 //   ignorePunct  「忽略標點」 punctuation, blanks and line breaks are skipped in the text and
 //                dropped from the keywords;
 //   advanced     「進階語法」 "A NEAR/n B" and "!X" are operators instead of keywords.
@@ -37,6 +40,7 @@
 #include "keywordmatch.h"
 #include "querybuilder.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -45,6 +49,12 @@
 #include <string_view>
 
 namespace orlemis::search {
+
+// The spellings a reader ticked for some keywords of a variant search: keyword as typed ->
+// the spellings to look for instead of every variant form (each as the store writes it,
+// looked for as it stands, punctuation skipped when that switch is on). Keywords with
+// %, _ or [ take no choice.
+using SpellingChoice = QHash<QString, QStringList>;
 
 struct QuerySwitches {
     bool variants = false;
@@ -78,7 +88,7 @@ KeywordRoles readKeywordRoles(const QStringList& keywords, bool advanced);
 class RecordFilter {
 public:
     // anyMode: the "+" mode, where one keyword (or NEAR pair) is enough.
-    RecordFilter(const KeywordRoles& roles, QuerySwitches switches, bool anyMode);
+    RecordFilter(const KeywordRoles& roles, QuerySwitches switches, bool anyMode, const SpellingChoice& chosen = {});
 
     // NULL content holds no keyword, not even the empty one.
     bool matches(std::optional<std::string_view> utf8Content) const;
@@ -116,14 +126,24 @@ struct QueryPlan {
     KeywordRoles roles;
     bool filtered = false;  // the statement's rows go through a RecordFilter
     QStringList planLines;  // how the filter decides, one line per step (empty when not filtered)
-    QStringList keywordForms;  // each positive keyword as it ran (expanded, spread), apostrophes plain
+    // Each positive keyword as it ran, apostrophes plain: its own form (expanded, spread),
+    // then the simplified word's traditional form when it has one; any of them will do.
+    QList<QStringList> keywordForms;
+    SpellingChoice chosen;  // the choices that were taken (variants on, keyword positive)
     RecordFilter filter() const;
 };
-QueryPlan planQuery(const QString& queryBoxText, QuerySwitches switches, int previousKeyIndex = 0);
+// With variants on, a keyword that has a choice in `chosen` runs as the spellings chosen:
+//   "人參" chosen {人參, 人蔘} -> (content like '%人參%' or content like '%人蔘%')
+QueryPlan planQuery(const QString& queryBoxText, QuerySwitches switches, int previousKeyIndex = 0,
+                    const SpellingChoice& chosen = {});
+
+// Whether `keyword` can take a choice of spellings, and the choice for it in `chosen`
+// when it has one that counts (at least one spelling, none with %, _ or [).
+const QStringList* choiceFor(const SpellingChoice& chosen, const QString& keyword);
 
 // Marking for the record view under the switches: the keywords text as the record view
 // takes it from the query box (mode character already removed).
 QString markWithSwitches(const QString& text, const QString& keywordsText, QuerySwitches switches,
-                         KeywordColours colours = KeywordColours::AllRed);
+                         KeywordColours colours = KeywordColours::AllRed, const SpellingChoice& chosen = {});
 
 }  // namespace orlemis::search

@@ -56,8 +56,18 @@ std::optional<std::vector<std::uint32_t>> punctuationBlindRecords(const ContentI
     const MatchOptions options{plan.switches.variants, plan.switches.ignorePunct};
     std::optional<std::vector<std::uint32_t>> out;
     for (const QString& keyword : plan.roles.positives) {
-        const std::optional<std::vector<std::uint32_t>> records =
-            index.punctuationBlindCandidates(KeywordMatcher(keyword, options).jetForm(false).toStdString());
+        // A keyword of several forms: the records of any of them.
+        std::optional<std::vector<std::uint32_t>> records = std::vector<std::uint32_t>();
+        for (const QString& form : KeywordMatcher(keyword, options).jetForms(false)) {
+            const std::optional<std::vector<std::uint32_t>> mine = index.punctuationBlindCandidates(form.toStdString());
+            if (!mine) {
+                records.reset();
+                break;
+            }
+            std::vector<std::uint32_t> joined;
+            std::set_union(records->begin(), records->end(), mine->begin(), mine->end(), std::back_inserter(joined));
+            *records = std::move(joined);
+        }
         if (!records) {
             if (anyMode)
                 return std::nullopt;  // this keyword alone may let any record pass

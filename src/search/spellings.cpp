@@ -2,6 +2,7 @@
 
 #include "cataloguesearch.h"
 #include "keywordmatch.h"
+#include "simplifiedwords.h"
 #include "statementplan.h"
 #include "variantoffers.h"
 #include "variants.h"
@@ -29,8 +30,21 @@ std::vector<Spelling> offeredSpellings(const QString& keyword, const Catalogue& 
 {
     // A character's other readings are never its mates, so no form here is a spelling the
     // search already includes.
+    // Nor is a character offered where a phrase settled its reading (干 in 干姜 is 乾).
+    const std::vector<bool> settled = convertPhrases(keyword).settled;
+    const std::u32string typed = keyword.toStdU32String();
+    auto changesSettled = [&](const QString& form) {
+        const std::u32string cps = form.toStdU32String();
+        for (std::size_t i = 0; i < cps.size() && i < typed.size(); ++i) {
+            if (cps[i] != typed[i])
+                return settled[i];
+        }
+        return false;
+    };
     std::vector<Spelling> offered;
     for (const QString& form : variantForms(keyword, int(MaxOffered), otherReadings)) {
+        if (changesSettled(form))
+            continue;
         StatementPlan plan;
         plan.patterns = {"%" + form.toStdString() + "%"};
         SearchOptions options;
@@ -50,10 +64,13 @@ std::vector<KeywordSpellings> keywordSpellings(const QStringList& keywords, Quer
     std::vector<KeywordSpellings> out;
     for (const QString& keyword : keywords) {
         const KeywordMatcher matcher(keyword, options);
-        // The records that may hold it: the statement's pattern for the keyword alone, which
-        // holds every record it occurs in (with punctuation anywhere between, when skipped).
+        // The records that may hold it: the statement's patterns for the keyword alone,
+        // which hold every record it occurs in (with punctuation anywhere between, when
+        // skipped).
         StatementPlan plan;
-        plan.patterns = {"%" + matcher.jetForm(switches.ignorePunct).toStdString() + "%"};
+        plan.groups.emplace_back();
+        for (const QString& form : matcher.jetForms(switches.ignorePunct))
+            plan.groups.back().push_back("%" + form.toStdString() + "%");
         SearchOptions searchOptions;
         searchOptions.index = index;
         QHash<QString, std::size_t> counts;

@@ -149,12 +149,26 @@ std::optional<StatementPlan> planStatement(const QString& jetStatement)
             return std::nullopt;
         }
         while (r.word(joiner)) {
-            if (!(r.name("content") && r.word("like")))
+            // content like 'p', or (content like 'p' or content like 'q' ...)
+            const bool group = r.word("(");
+            std::vector<std::string> alternatives;
+            do {
+                if (!(r.name("content") && r.word("like")))
+                    return std::nullopt;
+                std::optional<std::string> pattern = r.literal();
+                if (!pattern)
+                    return std::nullopt;
+                alternatives.push_back(std::move(*pattern));
+            } while (group && r.word("or"));
+            if (group && !r.word(")"))
                 return std::nullopt;
-            std::optional<std::string> pattern = r.literal();
-            if (!pattern)
-                return std::nullopt;
-            plan.patterns.push_back(std::move(*pattern));
+            // Under "any" a group is so many more alternatives; under "all" it is one term.
+            if (alternatives.size() == 1 || plan.match == StatementPlan::Match::Any) {
+                for (std::string& p : alternatives)
+                    plan.patterns.push_back(std::move(p));
+            } else {
+                plan.groups.push_back(std::move(alternatives));
+            }
         }
     }
     if (r.word("order")) {

@@ -9,6 +9,10 @@
 //       -> records holding both patterns, newest first     {All, ["%a%", "%b'c%"], newestFirst}
 //   "select subject,htm from  maindata where 1=2  or content like '%a%' "
 //       -> records holding either, in catalogue order      {Any, ["%a%"]}
+//   "select subject,htm from  maindata where 1=1 and content like '%a%'  and (content like
+//    '%干姜%' or content like '%乾薑%') order by [date] desc "
+//       -> records holding a and one of the two            {All, ["%a%"], [["%干姜%", "%乾薑%"]]}
+//      (under 1=2 a group's patterns join the others: any of them will do)
 //   "select subject,htm from  maindata where 1=1order by [date] desc "
 //       -> every record (NULL content too), newest first   {All, [], newestFirst}
 //   "select htm from maindata", "... where date > '2020'", anything else -> no plan
@@ -31,6 +35,9 @@ struct StatementPlan {
     enum class Match { All, Any };
     Match match = Match::All;
     std::vector<std::string> patterns;  // UTF-8 `like` patterns, in statement order
+    // All only: terms that hold when any of their patterns matches (a keyword written in
+    // several forms), each beside the patterns that must all match.
+    std::vector<std::vector<std::string>> groups;
     bool newestFirst = false;
 };
 

@@ -113,7 +113,8 @@ QString writeCauseOf(int err)
 
 // Reads and marks the document; the working text stays empty when it cannot be read.
 void readAndMark(const QString& programFolder, const QString& documentPath, const QString& keywordsText,
-                 QuerySwitches switches, KeywordColours colours, ViewFileReport& report)
+                 QuerySwitches switches, KeywordColours colours, const SpellingChoice& chosen,
+                 ViewFileReport& report)
 {
     const QStringList keywords = splitKeywords(keywordsText);
     using Problem = ViewFileReport::ReadProblem;
@@ -161,7 +162,7 @@ void readAndMark(const QString& programFolder, const QString& documentPath, cons
     try {
         if (switches.any())
             report.marked =
-                codepage::encode(markWithSwitches(codepage::decode(read.bytes), keywordsText, switches, colours)).bytes;
+                codepage::encode(markWithSwitches(codepage::decode(read.bytes), keywordsText, switches, colours, chosen)).bytes;
         else if (std::optional<QByteArray> marked = markKeywordsInCodePage(read.bytes, keywords, colours))
             report.marked = std::move(*marked);
         else
@@ -245,7 +246,8 @@ ViewFileReport markToViewFile(const QString& programFolder, const QString& viewF
 }
 
 ViewFileReport markToViewFile(const QString& programFolder, const QString& viewFile, const QString& documentPath,
-                              const QString& keywordsText, QuerySwitches switches, KeywordColours colours)
+                              const QString& keywordsText, QuerySwitches switches, KeywordColours colours,
+                              const SpellingChoice& chosen)
 {
     ViewFileReport report;
 
@@ -276,7 +278,7 @@ ViewFileReport markToViewFile(const QString& programFolder, const QString& viewF
         }
     }
 
-    readAndMark(programFolder, documentPath, keywordsText, switches, colours, report);
+    readAndMark(programFolder, documentPath, keywordsText, switches, colours, chosen, report);
 
     if (scratchReal.isEmpty()) {
         report.createFailed = true;

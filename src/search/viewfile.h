@@ -64,9 +64,10 @@ ViewFileReport markToViewFile(const QString& programFolder, const QString& viewF
 // by markWithSwitches (every variant, hits across punctuation, NEAR and NOT read as
 // operators); with all off, exactly the marking above. Every keyword is red unless the
 // reader chose a colour per keyword (KeywordColours::EachOwn), with or without switches.
+// `chosen` holds the spellings the reader ticked for some keywords (see planQuery).
 ViewFileReport markToViewFile(const QString& programFolder, const QString& viewFile, const QString& documentPath,
                               const QString& keywordsText, QuerySwitches switches,
-                              KeywordColours colours = KeywordColours::AllRed);
+                              KeywordColours colours = KeywordColours::AllRed, const SpellingChoice& chosen = {});
 
 // The unload step: removes the view file when there is one. True when none is left.
 bool removeViewFile(const QString& viewFile);

@@ -152,9 +152,10 @@ void FrmCorvaneMain::reportReading(const search::QueryPlan& plan, std::size_t ro
         }
     } else if (!plan.switches.variants && connection.open(program::connString(), QString(), QString(), -1)) {
         int budget = MaxVariantOffers;
-        for (const QString& keyword : plan.keywordForms) {
+        for (const QStringList& forms : plan.keywordForms) {
             if (budget <= 0)
                 break;
+            const QString& keyword = forms.front();
             offers.append(search::countVariantForms(connection, keyword, budget));
             budget -= int(search::variantForms(keyword, budget).size());
         }

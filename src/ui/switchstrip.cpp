@@ -140,8 +140,10 @@ void SwitchStrip::showReading(const search::QueryPlan& plan, std::size_t rows, q
     QString patterns;
     if (!plan.keywordForms.isEmpty()) {
         QStringList forms;
-        for (const QString& f : plan.keywordForms)
-            forms << (f.isEmpty() ? QStringLiteral("（空）") : f).toHtmlEscaped();
+        for (const QStringList& f : plan.keywordForms) {
+            const QString joined = f.join(QStringLiteral(" 或 "));
+            forms << (joined.isEmpty() ? QStringLiteral("（空）") : joined).toHtmlEscaped();
+        }
         patterns = forms.join(QStringLiteral("、"));
         if (plan.switches.variants && spellings.size() == std::size_t(plan.keywordForms.size())) {
             forms.clear();

@@ -337,7 +337,8 @@ void CliTest::variants_data()
     // offered, not searched.
     QTest::newRow("the other reading offered") << QStringList{"variants", "--folder", folder, "余"} << 0
                                                << "余\t余\t1\t已含\n余\t餘\t2\t可加\n";
-    QTest::newRow("only offered") << QStringList{"variants", "--folder", folder, "其余"} << 0 << "其余\t其餘\t2\t可加\n";
+    // In the word 其余 a phrase settles it: 其餘 is searched, not offered.
+    QTest::newRow("read as a word") << QStringList{"variants", "--folder", folder, "其余"} << 0 << "其余\t其餘\t2\t已含\n";
     QTest::newRow("nothing found") << QStringList{"variants", "--folder", folder, "黃耆"} << 1 << "";
     QTest::newRow("no query") << QStringList{"variants", "--folder", folder, " "} << 64 << "";
 }

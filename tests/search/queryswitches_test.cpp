@@ -12,6 +12,7 @@
 #include <search/queryswitches.h>
 #include <search/searchrun.h>
 #include <search/storeindex.h>
+#include <search/simplifiedwords.h>
 #include <search/variants.h>
 
 #include <QTemporaryDir>
@@ -58,6 +59,9 @@ const Rec records[] = {
     {"r23", "發熱，甲乙丙頭痛。乙熱"},
     {"r24", "柴胡柴胡湯"},
     {"r25", "桂枝∶芍藥○甘草∙人參"},
+    {"r26", "乾薑一兩，生薑三兩"},
+    {"r27", "干姜 乾姜"},
+    {"r28", "乾，薑附子湯，後世"},
     {"r26", "桂枝□芍藥，甘草〇人參"},
 };
 
@@ -148,13 +152,19 @@ void ends(const std::vector<RefToken>& t, std::size_t ti, const std::u32string& 
 using Span = std::pair<std::size_t, std::size_t>;
 std::vector<Span> allOccurrences(const QString& keyword, const std::u32string& text, const QuerySwitches& sw)
 {
-    const std::vector<RefToken> t = tokens(keyword, sw);
+    // With variants, the traditional word a simplified one stands for is a second form.
+    QStringList forms{keyword};
+    if (sw.variants)
+        forms += simplifiedWordForms(keyword);
     std::vector<Span> out;
-    for (std::size_t s = 0; s <= text.size(); ++s) {
-        std::set<std::size_t> e;
-        ends(t, 0, text, s, e);
-        for (std::size_t x : e)
-            out.push_back({s, x});
+    for (const QString& form : forms) {
+        const std::vector<RefToken> t = tokens(form, sw);
+        for (std::size_t s = 0; s <= text.size(); ++s) {
+            std::set<std::size_t> e;
+            ends(t, 0, text, s, e);
+            for (std::size_t x : e)
+                out.push_back({s, x});
+        }
     }
     return out;
 }
@@ -255,6 +265,7 @@ private slots:
     void statementShowsWhatRuns();
     void marking_data();
     void marking();
+    void chosenSpellings();
     void nearTriesEveryOccurrence_data();
     void nearTriesEveryOccurrence();
     void nearAgainstAllOccurrences_data();
@@ -316,6 +327,10 @@ void QuerySwitchesTest::rowsEqualReference_data()
                              "頭_ NEAR/0 發%熱",
                              "+發%熱 NEAR/0 頭痛 甘草",
                              "柴胡 !柴胡%湯",
+                             "干姜",
+                             "干姜 NEAR/3 后世",
+                             "+干姜 !乾薑一兩",
+                             "附子 !干姜附子",
                              ""};
     for (const char* q : queries)
         for (int s = 0; s < 8; ++s)
@@ -389,6 +404,10 @@ void QuerySwitchesTest::marking_data()
     QTest::addColumn<int>("switches");
     QTest::addColumn<QString>("marked");
     const QString o = "<font color=red>", c = "</font>";
+    // 干姜 read as a word: 乾薑 is marked, 乾姜 (neither 干/乾 nor 姜/薑 fold) is not.
+    QTest::newRow("a simplified word as its word") << "乾薑、干姜、乾姜" << "干姜" << 1
+                                                   << o + "乾薑" + c + "、" + o + "干姜" + c + "、乾姜";
+    QTest::newRow("a word across punctuation") << "乾，薑附子" << "干姜" << 3 << o + "乾" + c + "，" + o + "薑" + c + "附子";
     QTest::newRow("every variant") << "人參、人蔘、人参、人身" << "人參" << 1
                                    << o + "人參" + c + "、" + o + "人蔘" + c + "、" + o + "人参" + c + "、人身";
     QTest::newRow("across punctuation") << "桂枝，芍藥湯" << "桂枝芍藥" << 2 << o + "桂枝" + c + "，" + o + "芍藥" + c + "湯";
@@ -422,6 +441,30 @@ void QuerySwitchesTest::marking()
     QFETCH(QString, marked);
     const QuerySwitches sw{(switches & 1) != 0, (switches & 2) != 0, (switches & 4) != 0};
     QCOMPARE(markWithSwitches(text, keywords, sw), marked);
+}
+
+// The spellings a reader ticks: the keyword runs as exactly those, in the statement, the
+// filter and the marking alike; without variants, or for a keyword with pattern
+// characters, a choice changes nothing.
+void QuerySwitchesTest::chosenSpellings()
+{
+    const SpellingChoice chosen{{"人參", {"人參", "人蔘"}}, {"黃%", {"黃芩"}}};
+    const QuerySwitches variants{true, false, false};
+    const QueryPlan p = planQuery("人參 黃%", variants, 0, chosen);
+    QCOMPARE(p.built.sqlText, buildStatementOfForms("mod3a", {{"人參", "人蔘"}, {expandVariants("黃%")}}));
+    QCOMPARE(p.chosen.keys(), QStringList{"人參"});
+    const QString o = "<font color=red>", c = "</font>";
+    QCOMPARE(markWithSwitches("人參、人蔘、人参", "人參", variants, KeywordColours::AllRed, chosen),
+             o + "人參" + c + "、" + o + "人蔘" + c + "、人参");
+    // With punctuation skipped the chosen spellings are spread, and found across a comma.
+    const QuerySwitches both{true, true, false};
+    const QueryPlan q = planQuery("人參", both, 0, chosen);
+    QCOMPARE(q.built.sqlText, buildStatementOfForms("mod3a", {{"人%參", "人%蔘"}}));
+    QVERIFY(q.filter().matches(std::string_view("人，蔘")));
+    QVERIFY(!q.filter().matches(std::string_view("人，参")));
+    // Switch off: the choice is not taken.
+    QCOMPARE(planQuery("人參", {}, 0, chosen).built.sqlText, buildQuery("人參").sqlText);
+    QVERIFY(planQuery("人參", {}, 0, chosen).chosen.isEmpty());
 }
 
 void QuerySwitchesTest::nearTriesEveryOccurrence_data()

@@ -4,6 +4,7 @@
 #include <search/connection.h>
 #include <search/connstring.h>
 #include <search/querybuilder.h>
+#include <search/queryswitches.h>
 #include <search/statementplan.h>
 #include <search/storefile.h>
 #include <search/storeindex.h>
@@ -49,6 +50,9 @@ void StatementPlanTest::initTestCase()
         {"r9", "j.htm", "頭痛", std::nullopt},
         {"r10", "k.htm", "FEVER", "2020-05-01 08:00:00"},
         {"r11", "l.htm", "%_[]'", "2018-01-01 00:00:00"},
+        {"r12", "m.htm", "乾薑一兩，後世用之", "2020-06-01 00:00:00"},
+        {"r13", "n.htm", "干姜 發熱", "2020-06-02 00:00:00"},
+        {"r14", "o.htm", "后世 乾姜", std::nullopt},
     };
     // Many small records besides, so the scan runs over more than one part.
     for (int i = 0; i < 400; ++i) {
@@ -71,21 +75,29 @@ void StatementPlanTest::plans_data()
     QTest::addColumn<bool>("any");
     QTest::addColumn<QStringList>("patterns");
     QTest::addColumn<bool>("newestFirst");
+    QTest::addColumn<QStringList>("groups");  // each group's patterns joined by |
     auto b = [](const QString& q) { return buildQuery(q).sqlText; };
-    QTest::newRow("list") << b("") << false << QStringList{} << true;
-    QTest::newRow("all") << b("a b") << false << QStringList{"%a%", "%b%"} << true;
-    QTest::newRow("any") << b("+a b") << true << QStringList{"%a%", "%b%"} << false;
-    QTest::newRow("apostrophe") << b("a'b") << false << QStringList{"%a'b%"} << true;
-    QTest::newRow("apostrophes in a row") << b("''") << false << QStringList{"%''%"} << true;
-    QTest::newRow("empty keywords") << b("+a  b") << true << QStringList{"%a%", "%%", "%b%"} << false;
-    QTest::newRow("minus alone") << b("-") << false << QStringList{} << true;
-    QTest::newRow("plus alone") << b("+") << true << QStringList{} << false;
-    QTest::newRow("CJK") << b("發熱 人[參蔘]") << false << QStringList{"%發熱%", "%人[參蔘]%"} << true;
+    QTest::newRow("list") << b("") << false << QStringList{} << true << QStringList{};
+    QTest::newRow("all") << b("a b") << false << QStringList{"%a%", "%b%"} << true << QStringList{};
+    QTest::newRow("any") << b("+a b") << true << QStringList{"%a%", "%b%"} << false << QStringList{};
+    QTest::newRow("apostrophe") << b("a'b") << false << QStringList{"%a'b%"} << true << QStringList{};
+    QTest::newRow("apostrophes in a row") << b("''") << false << QStringList{"%''%"} << true << QStringList{};
+    QTest::newRow("empty keywords") << b("+a  b") << true << QStringList{"%a%", "%%", "%b%"} << false << QStringList{};
+    QTest::newRow("minus alone") << b("-") << false << QStringList{} << true << QStringList{};
+    QTest::newRow("plus alone") << b("+") << true << QStringList{} << false << QStringList{};
+    QTest::newRow("CJK") << b("發熱 人[參蔘]") << false << QStringList{"%發熱%", "%人[參蔘]%"} << true << QStringList{};
     QTest::newRow("doubled quote") << "select subject,htm from maindata where 1=1 and content like '%it''s%'"
-                                   << false << QStringList{"%it's%"} << false;
+                                   << false << QStringList{"%it's%"} << false << QStringList{};
     QTest::newRow("other case and blanks")
         << "SELECT [subject] , htm FROM maindata WHERE 1 = 2 OR [content] LIKE 'x' ORDER BY date DESC" << true
-        << QStringList{"x"} << true;
+        << QStringList{"x"} << true << QStringList{};
+    QTest::newRow("a keyword in two forms")
+        << "select subject,htm from  maindata where 1=1 and content like '%a%'  and (content like '%干姜%' or "
+           "content like '%乾''薑%') order by [date] desc "
+        << false << QStringList{"%a%"} << true << QStringList{"%干姜%|%乾'薑%"};
+    QTest::newRow("two forms under any")
+        << "select subject,htm from  maindata where 1=2  or (content like '%b%' or content like '%c%')   or content like '%a%' "
+        << true << QStringList{"%b%", "%c%", "%a%"} << false << QStringList{};
 }
 
 void StatementPlanTest::plans()
@@ -94,6 +106,7 @@ void StatementPlanTest::plans()
     QFETCH(bool, any);
     QFETCH(QStringList, patterns);
     QFETCH(bool, newestFirst);
+    QFETCH(QStringList, groups);
     const std::optional<StatementPlan> plan = planStatement(statement);
     QVERIFY(plan);
     QCOMPARE(plan->match == StatementPlan::Match::Any, any);
@@ -102,6 +115,14 @@ void StatementPlanTest::plans()
         got << QString::fromStdString(p);
     QCOMPARE(got, patterns);
     QCOMPARE(plan->newestFirst, newestFirst);
+    QStringList gotGroups;
+    for (const std::vector<std::string>& g : plan->groups) {
+        QStringList alternatives;
+        for (const std::string& p : g)
+            alternatives << QString::fromStdString(p);
+        gotGroups << alternatives.join('|');
+    }
+    QCOMPARE(gotGroups, groups);
 }
 
 void StatementPlanTest::noPlan_data()
@@ -118,6 +139,8 @@ void StatementPlanTest::noPlan_data()
     QTest::newRow("1=10") << "select subject,htm from maindata where 1=10";
     QTest::newRow("joined otherwise") << "select subject,htm from maindata where 1=1 and content like 'a'&'b'";
     QTest::newRow("trailing words") << "select subject,htm from maindata order by date desc limit 3";
+    QTest::newRow("unclosed group") << "select subject,htm from maindata where 1=1 and (content like 'a' or content like 'b'";
+    QTest::newRow("group of other terms") << "select subject,htm from maindata where 1=1 and (content like 'a' and content like 'b')";
 }
 
 void StatementPlanTest::noPlan()
@@ -129,6 +152,12 @@ void StatementPlanTest::noPlan()
 void StatementPlanTest::sameRowsAsTheSqlEngine_data()
 {
     QTest::addColumn<QString>("query");
+    QTest::addColumn<bool>("variants");
+    // With 「異體通檢」 a simplified word is also looked for as its traditional word: a
+    // parenthesised `or` in the statement.
+    for (const QString& q : {QString("干姜"), QString("干姜 發熱"), QString("+干姜 頭痛"), QString("干姜 后世"),
+                             QString("-后世 %"), QString("干姜 無此字")})
+        QTest::newRow(("variants " + q).toUtf8().constData()) << q << true;
     const QStringList queries = {
         "", "-", "+", "發熱", "發熱 頭痛", "+頭痛 渴", "人[參蔘]", "+人參 人蔘", "[桂麻]黃湯", "%", "_", "a_b",
         "fever", "FEVER", "Fever HEADACHE", "+fever 頭痛", "àéî", "ÀÉÎ", "straSSe", "ſ", "s", "it's", "it''s",
@@ -138,14 +167,17 @@ void StatementPlanTest::sameRowsAsTheSqlEngine_data()
         "病人發熱頭痛，惡寒。人參三錢x",
     };
     for (const QString& q : queries)
-        QTest::newRow(q.left(20).toUtf8().constData()) << q;
+        QTest::newRow(q.left(20).toUtf8().constData()) << q << false;
 }
 
 void StatementPlanTest::sameRowsAsTheSqlEngine()
 {
     QFETCH(QString, query);
-    const QString statement = buildQuery(query).sqlText;
+    QFETCH(bool, variants);
+    const QString statement = variants ? planQuery(query, {true, false, false}).built.sqlText : buildQuery(query).sqlText;
     QVERIFY(planStatement(statement));
+    if (variants)
+        QVERIFY2(statement.contains(" or content like "), qPrintable(statement));
     Connection conn;
     QVERIFY(conn.open(buildConnString(folder())).ok());
     const auto viaSql = conn.execute(statement, Connection::Engine::Sql);

@@ -3,6 +3,7 @@
 
 #include <search/likepattern.h>
 #include <search/keywordmatch.h>
+#include <search/simplifiedwords.h>
 #include <search/variants.h>
 
 #include <QFile>
@@ -46,6 +47,8 @@ private slots:
     void asciiSkippedAsItsCategoriesSay();
     void skippedCharacters_data();
     void skippedCharacters();
+    void phrases_data();
+    void phrases();
 };
 
 // The cases of src/search/variants/labelled.txt: "fold A B" and "apart A B" are checked
@@ -314,6 +317,38 @@ void VariantsTest::skippedCharacters()
     QFETCH(uint, c);
     QFETCH(bool, skipped);
     QCOMPARE(isSkippedByPunctuationBlindSearch(char32_t(c)), skipped);
+}
+
+
+void VariantsTest::phrases_data()
+{
+    QTest::addColumn<QString>("keyword");
+    QTest::addColumn<QString>("converted");
+    QTest::addColumn<QString>("settled");  // 1 for each character inside a phrase
+    QTest::newRow("a phrase settles 干 and 姜") << "干姜" << "乾薑" << "11";
+    QTest::newRow("后 as 後 in a word") << "后世" << "後世" << "11";
+    QTest::newRow("干 as 乾 in 口干") << "口干" << "口乾" << "11";
+    QTest::newRow("a phrase that stays: 面 the face") << "面色" << "面色" << "11";
+    QTest::newRow("a character alone keeps its reading") << "余" << "余" << "0";
+    QTest::newRow("traditional text unchanged") << "乾薑" << "乾薑" << "00";
+    QTest::newRow("pattern characters end a phrase") << "干%姜" << "干%姜" << "000";
+    QTest::newRow("around pattern characters") << "干姜_后世" << "乾薑_後世" << "11011";
+    QTest::newRow("a class is left alone") << "[干]姜" << "[干]姜" << "0000";
+    QTest::newRow("longest phrase first") << "里急后重" << "裏急後重" << "1111";
+}
+
+void VariantsTest::phrases()
+{
+    QFETCH(QString, keyword);
+    QFETCH(QString, converted);
+    QFETCH(QString, settled);
+    const PhraseConversion c = convertPhrases(keyword);
+    QCOMPARE(c.converted, converted);
+    QString got;
+    for (bool b : c.settled)
+        got += b ? '1' : '0';
+    QCOMPARE(got, settled);
+    QCOMPARE(simplifiedWordForms(keyword), converted == keyword ? QStringList() : QStringList{converted});
 }
 
 QTEST_GUILESS_MAIN(VariantsTest)

@@ -3,7 +3,7 @@
 //
 //   variantgen OUT.cpp --st STCharacters.txt --ts TSCharacters.txt --opencc FILE...
 //              --unihan Unihan_Variants.txt --reviewed reviewed.txt --blocked blocked.txt
-//              [--score labelled.txt]
+//              [--phrases STPhrases.txt] [--score labelled.txt]
 //   variantgen --score labelled.txt --table variantdata.cpp
 //
 // Two characters fold when the texts write one for the other in every sense. The sources:
@@ -28,6 +28,12 @@
 // a line of --blocked is removed, and each character gets the set of its direct mates: one
 // step, never a chain, so 佗–它 and 它–牠 do not make 佗 a mate of 牠. Only characters
 // from U+2E80 on take part (no Latin letters, whose case the matcher folds by itself).
+//
+// --phrases adds OpenCC's simplified-to-traditional phrase dictionary to the output, as
+// text: one "key<TAB>value" line per phrase, in the byte order of the keys, the value
+// being the first (default) conversion and left empty where it is the key itself. The
+// phrases whose conversion is the key itself stay in: they settle how a word is cut into
+// phrases (面色 keeps 面 as the face, not 麪).
 // Every line of the two lists of ours must carry a comment after "#": an entry nobody
 // explained is refused.
 //
@@ -405,19 +411,52 @@ std::string writeTable(const Mates& mates, const Mates& readings)
     return out.str();
 }
 
+// OpenCC's phrase dictionary as the "key<TAB>value" text described above; false when
+// the file cannot be read or holds no phrase.
+bool writePhrases(const std::string& path, std::ostream& out)
+{
+    std::ifstream in(path);
+    if (!in)
+        return false;
+    std::map<std::string, std::string> phrases;
+    for (std::string line; std::getline(in, line);) {
+        const std::size_t tab = line.find('\t');
+        if (tab == std::string::npos)
+            continue;
+        const std::string key = line.substr(0, tab);
+        const std::vector<std::string> values = splitWs(line.substr(tab + 1));
+        // Written into a C++ string literal: nothing that would need escaping there.
+        if (decodeUtf8(key).size() < 2 || values.empty() || line.find_first_of("\"\\") != std::string::npos)
+            continue;
+        phrases[key] = values.front() == key ? std::string() : values.front();
+    }
+    if (phrases.empty())
+        return false;
+    out << "\n// OpenCC's simplified-to-traditional phrases: \"key\\tvalue\\n\" in key order, the\n"
+           "// value empty where the phrase stays as it is.\n"
+           "extern const char phraseText[] =";
+    std::size_t size = 0;
+    for (const auto& [key, value] : phrases) {
+        out << "\n    \"" << key << "\\t" << value << "\\n\"";
+        size += key.size() + value.size() + 2;
+    }
+    out << ";\nextern const std::size_t phraseTextSize = " << size << ";\n";
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     if (argc < 2) {
         std::cerr << "usage: variantgen OUT.cpp --st FILE --ts FILE --opencc FILE... --unihan FILE --reviewed FILE\n"
-                     "                  --blocked FILE [--score LABELLED]\n"
+                     "                  --blocked FILE [--phrases FILE] [--score LABELLED]\n"
                      "       variantgen --score LABELLED --table GENERATED.cpp\n";
         return 64;
     }
     std::string outPath;
     std::vector<std::string> opencc;
-    std::string st, ts, unihan, reviewed, blocked, labelled, generated;
+    std::string st, ts, unihan, reviewed, blocked, labelled, generated, phrases;
     int i = 1;
     if (std::string(argv[1]).rfind("--", 0) != 0)
         outPath = argv[i++];
@@ -439,6 +478,8 @@ int main(int argc, char** argv)
             blocked = next();
         } else if (a == "--score") {
             labelled = next();
+        } else if (a == "--phrases") {
+            phrases = next();
         } else if (a == "--table") {
             generated = next();
         } else {
@@ -519,7 +560,17 @@ int main(int argc, char** argv)
         readings[b].insert(a);
     }
 
-    const std::string text = writeTable(mates, readings);
+    std::string text = writeTable(mates, readings);
+    if (!phrases.empty()) {
+        std::ostringstream phraseOut;
+        phraseOut << "\nnamespace orlemis::search::variantdata {\n";
+        if (!writePhrases(phrases, phraseOut)) {
+            std::cerr << "variantgen: cannot read phrases from " << phrases << "\n";
+            return 1;
+        }
+        phraseOut << "\n}  // namespace orlemis::search::variantdata\n";
+        text += phraseOut.str();
+    }
     std::ofstream file(outPath, std::ios::binary | std::ios::trunc);
     file << text;
     if (!file) {
