@@ -242,7 +242,10 @@ void FrmCorvaneMain::RunQuery()
 {
     QElapsedTimer timer;
     timer.start();
-    const search::QueryPlan plan = search::planQuery(TxtQuery->currentText(), m_switches, m_state.KeyIndex);
+    if (search::trimBlanks(TxtQuery->currentText()) != m_choiceQuery)
+        m_spellingChoice.clear();
+    const search::QueryPlan plan =
+        search::planQuery(TxtQuery->currentText(), m_switches, m_state.KeyIndex, m_spellingChoice);
     const search::BuiltQuery& q = plan.built;
     TxtQuery->setEditText(q.trimmed);
     m_state.SqlText = q.sqlText;
@@ -318,7 +321,7 @@ void FrmCorvaneMain::ShowRecord()
 void FrmCorvaneMain::MarkKeywords(const QString& documentPath, const QString& keywordsText)
 {
     m_lastReport = search::markToViewFile(program::folder(), m_state.ViewFile, documentPath, keywordsText, m_switches,
-                                          m_keywordColours);
+                                          m_keywordColours, m_spellingChoice);
     if (!m_lastReport.ok())
         qInfo().noquote() << "view file" << m_state.ViewFile << "for" << documentPath << ":" << m_lastReport.describe();
 }

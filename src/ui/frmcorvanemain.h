@@ -130,6 +130,11 @@ private:
     StartScreenHost* m_startScreen;
     search::ViewFileReport m_lastReport;
     search::QuerySwitches m_switches;
+    // The spellings the reader chose for keywords of the query m_choiceQuery; dropped
+    // when another query runs.
+    search::SpellingChoice m_spellingChoice;
+    QString m_choiceQuery;
+    int m_readingGeneration = 0;  // which search the reading line tells of
     search::KeywordColours m_keywordColours = search::KeywordColours::AllRed;
     QPixmap m_background;
     SplitHandle* m_splitHandle;

@@ -4,6 +4,7 @@
 #include <search/likepattern.h>
 #include <search/keywordmatch.h>
 #include <search/simplifiedwords.h>
+#include <search/spellings.h>
 #include <search/variants.h>
 
 #include <QFile>
@@ -49,6 +50,8 @@ private slots:
     void skippedCharacters();
     void phrases_data();
     void phrases();
+    void ticks_data();
+    void ticks();
 };
 
 // The cases of src/search/variants/labelled.txt: "fold A B" and "apart A B" are checked
@@ -349,6 +352,33 @@ void VariantsTest::phrases()
         got += b ? '1' : '0';
     QCOMPARE(got, settled);
     QCOMPARE(simplifiedWordForms(keyword), converted == keyword ? QStringList() : QStringList{converted});
+}
+
+void VariantsTest::ticks_data()
+{
+    QTest::addColumn<QStringList>("found");
+    QTest::addColumn<QStringList>("ticked");
+    QTest::addColumn<QString>("spelling");
+    QTest::addColumn<bool>("on");
+    QTest::addColumn<QString>("after");  // the new choice joined by |, "-" for none, "refused"
+    const QStringList found{"人參", "人蔘"};
+    QTest::newRow("untick one") << found << found << "人蔘" << false << "人參";
+    QTest::newRow("tick back to all found") << found << QStringList{"人參"} << "人蔘" << true << "-";
+    QTest::newRow("tick an offered one") << QStringList{"余"} << QStringList{"余"} << "餘" << true << "余|餘";
+    QTest::newRow("nothing left") << QStringList{"余"} << QStringList{"余"} << "余" << false << "refused";
+    QTest::newRow("found in another order") << found << QStringList{"人蔘", "余", "人參"} << "余" << false << "-";
+}
+
+void VariantsTest::ticks()
+{
+    QFETCH(QStringList, found);
+    QFETCH(QStringList, ticked);
+    QFETCH(QString, spelling);
+    QFETCH(bool, on);
+    QFETCH(QString, after);
+    const std::optional<ChoiceAfterTick> c = choiceAfterTick(found, ticked, spelling, on);
+    const QString got = !c ? "refused" : c->spellings.isEmpty() ? "-" : c->spellings.join('|');
+    QCOMPARE(got, after);
 }
 
 QTEST_GUILESS_MAIN(VariantsTest)
