@@ -60,26 +60,33 @@ int referenceCount(const QStringList& keywords, const QString& text)
 }
 
 // The reference snippet: `context` code points either side of the first occurrence, line
-// breaks and tabs as blanks.
+// breaks and tabs as blanks. An occurrence of more than 2K + 1 code points, K those of its
+// keyword besides "%", shows only its first K and last K, with "…" between.
 QString referenceSnippet(const QStringList& keywords, const QString& text, int context)
 {
     const QList<uint> cps = text.toUcs4();
-    qsizetype begin = -1, end = -1;
+    qsizetype begin = -1, end = -1, shown = 0;
     for (const QString& k : keywords) {
         const auto spans = referenceSpans(k, cps);
         if (!spans.empty() && (begin < 0 || spans[0].begin < begin || (spans[0].begin == begin && spans[0].end > end))) {
             begin = spans[0].begin;
             end = spans[0].end;
+            shown = std::max<qsizetype>(1, k.toUcs4().size() - k.count(QLatin1Char('%')));
         }
     }
     if (begin < 0)
         return {};
+    auto piece = [&](qsizetype from, qsizetype to) {
+        QString s = QString::fromUcs4(reinterpret_cast<const char32_t*>(cps.constData() + from), to - from);
+        s.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+        s.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' ')).replace(QLatin1Char('\t'), QLatin1Char(' '));
+        return s;
+    };
     const qsizetype from = std::max<qsizetype>(0, begin - context);
     const qsizetype to = std::min<qsizetype>(cps.size(), end + context);
-    QString s = QString::fromUcs4(reinterpret_cast<const char32_t*>(cps.constData() + from), to - from);
-    s.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
-    s.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' ')).replace(QLatin1Char('\t'), QLatin1Char(' '));
-    return s;
+    if (end - begin > 2 * shown + 1)
+        return piece(from, begin + shown) + QChar(0x2026) + piece(end - shown, to);
+    return piece(from, to);
 }
 
 }  // namespace
@@ -157,6 +164,12 @@ void HitsTest::counts_data()
     QTest::newRow("first of two keywords decides") << "丁 乙" << "甲乙丙丁" << 1 << 2 << "甲乙丙";
     QTest::newRow("characters beyond the BMP count once") << "𠀀" << "𠀁𠀀𠀂" << 1 << 1 << "𠀁𠀀𠀂";
     QTest::newRow("leading percent is dropped") << "%乙" << "甲乙" << 12 << 1 << "甲乙";
+    // A long "%" occurrence shows its start and its end, as long as the keyword each.
+    QTest::newRow("long percent occurrence: start and end")
+        << "發%熱" << "甲發一二三四五六七八熱乙" << 1 << 1 << "甲發一…八熱乙";
+    QTest::newRow("just short enough to show whole") << "發%熱" << "甲發一二三熱乙" << 1 << 1 << "甲發一二三熱乙";
+    QTest::newRow("a chapter between: bounded") << "甲%乙" << "甲" + QString(30000, QChar(0x4E00)) + "乙丙" << 3 << 1
+                                                << "甲一…一乙丙";
 }
 
 void HitsTest::counts()
@@ -193,6 +206,14 @@ void HitsTest::snippetSpans()
     QCOMPARE(o.snippet, QStringLiteral("𠀀乙"));
     QCOMPARE(o.spans.size(), std::size_t(1));
     QCOMPARE(o.spans[0].start, qsizetype(2));
+
+    // A long occurrence shown by its start and end is coloured in both, not in the "…";
+    // an occurrence after it too.
+    const HitMatcher longOne({"發%熱", "乙"});
+    const RowReading l = longOne.read(QStringLiteral("甲發一二三四五六七八熱乙").toStdString(), 1);
+    QCOMPARE(l.snippet, QStringLiteral("甲發一…八熱乙"));
+    const std::vector<SnippetSpan> both{{1, 2, 0}, {4, 2, 0}, {6, 1, 1}};
+    QVERIFY(l.spans == both);
 
     // An occurrence cut by the window's end is coloured up to it.
     const HitMatcher cut({"甲", "乙丙丁戊"});
