@@ -7,7 +7,9 @@
 #include <search/books.h>
 #include <search/hits.h>
 #include <search/messages.h>
+#include <search/relevance.h>
 #include <search/resultexport.h>
+#include <search/storeindex.h>
 
 #include <QApplication>
 #include <QClipboard>
@@ -77,6 +79,10 @@ std::shared_ptr<const search::ResultRows> ResultReader::arrange() const
     if (m_strip->sortByHits() && rows->size() > 1 && !m_keywords.isEmpty()) {
         const search::HitMatcher matcher(m_keywords);
         rows = search::sortRowsByHits(rows, search::countRows(*rows, matcher, threads()));
+    } else if (m_strip->sortByRelevance() && rows->size() > 1 && !m_keywords.isEmpty()) {
+        const std::shared_ptr<const search::ContentIndex> index =
+            rows->catalogue() ? search::publishedIndex(*rows->catalogue()) : nullptr;
+        rows = search::sortRowsByRelevance(rows, search::relevanceScores(*rows, m_keywords, index.get(), threads()));
     }
     return rows;
 }

@@ -21,7 +21,9 @@ const char16_t* const Colours = u"關鍵字分色";
 const char16_t* const ColoursTip = u"勾選：清單與內容區的每個關鍵字各用一種顏色；不勾選：關鍵字一律標紅";
 const char16_t* const ByDate = u"依日期";
 const char16_t* const ByHits = u"依次數";
-const char16_t* const SortTip = u"結果的排列：日期（新的在前）或關鍵字次數（多的在前）";
+const char16_t* const ByRelevance = u"依相關";
+const char16_t* const SortTip =
+    u"結果的排列：日期（新的在前）、關鍵字次數（多的在前）或相關程度（關鍵字越罕見、記錄越短而次數越多者在前）";
 const char16_t* const Books = u"書目…";
 const char16_t* const BooksTip = u"這次結果出自哪些書、各有幾筆；勾選書目後打開「限定書目」只查這些書";
 const char16_t* const ScopeOff = u"限定書目";
@@ -74,7 +76,7 @@ ResultStrip::ResultStrip(QWidget* parent) : QWidget(parent)
 
     m_sort = new QComboBox(this);
     m_sort->setObjectName(QStringLiteral("sortOrder"));
-    m_sort->addItems({text::t(text::ByDate), text::t(text::ByHits)});
+    m_sort->addItems({text::t(text::ByDate), text::t(text::ByHits), text::t(text::ByRelevance)});
     m_sort->setToolTip(text::t(text::SortTip));
     m_sort->setAccessibleName(text::t(text::SortTip));
     connect(m_sort, &QComboBox::currentIndexChanged, this, [this](int i) { emit sortChanged(i == 1); });
@@ -157,6 +159,11 @@ void ResultStrip::setKeywordColours(bool eachOwn)
 bool ResultStrip::sortByHits() const
 {
     return m_sort->currentIndex() == 1;
+}
+
+bool ResultStrip::sortByRelevance() const
+{
+    return m_sort->currentIndex() == 2;
 }
 
 bool ResultStrip::scopeOn() const

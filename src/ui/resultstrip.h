@@ -32,6 +32,7 @@ public:
     // Sets the tick without reporting a change (the remembered choice at the start).
     void setKeywordColours(bool eachOwn);
     bool sortByHits() const;
+    bool sortByRelevance() const;
     // The ticked books' folders while the switch is on; empty otherwise (the whole store).
     QStringList scopeFolders() const;
     bool scopeOn() const;

@@ -10,12 +10,15 @@
 #include <search/likepattern.h>
 #include <search/marking.h>
 #include <search/querybuilder.h>
+#include <search/relevance.h>
 #include <search/resultexport.h>
 #include <search/searchrun.h>
 
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <cmath>
 
 using namespace orlemis::search;
 
@@ -111,6 +114,7 @@ private slots:
     void scope_data();
     void scope();
     void hitOrderKeepsDateOrderOnTies();
+    void relevanceOrder();
     void csv();
     void csvControls_data();
     void csvControls();
@@ -452,6 +456,45 @@ void HitsTest::hitOrderKeepsDateOrderOnTies()
 {
     QVERIFY(hitOrder({3, 0, 5, 3}) == (std::vector<std::size_t>{2, 0, 3, 1}));
     QVERIFY(hitOrder({}).empty());
+}
+
+// Order by relevance: a short record about the keyword above a long one that mentions it
+// once, a rare keyword above a common one, more hits above fewer; the score of one record
+// worked out by hand from the formula.
+void HitsTest::relevanceOrder()
+{
+    QTemporaryDir dir;
+    const QString filler = QString("之").repeated(400);
+    std::vector<orlemis::testing::StoreRow> rows = {
+        {"long", "a.htm", filler + "桂枝" + filler, "2024-01-01 00:00:00"},
+        {"short", "b.htm", "桂枝湯方", "2020-01-01 00:00:00"},
+        {"rare", "c.htm", "瘈瘲而已", "2021-01-01 00:00:00"},
+        {"twice", "d.htm", "桂枝甘草桂枝", "2019-01-01 00:00:00"},
+    };
+    for (int i = 0; i < 6; ++i)
+        rows.push_back({QString("other%1").arg(i), "o.htm", "甘草一兩", "2018-01-01 00:00:00"});
+    QVERIFY(orlemis::testing::writeStoreRows(dir.path(), rows));
+    const SearchOutcome found = runSearch(buildConnString(dir.path()), buildQuery("+桂枝 瘈瘲"));
+    QCOMPARE(found.kind, SearchOutcome::Kind::Rows);
+    const QStringList keywords = hitKeywords("+桂枝 瘈瘲");
+    const std::vector<double> scores = relevanceScores(*found.rows, keywords, nullptr);
+    const auto sorted = sortRowsByRelevance(found.rows, scores);
+    QStringList order;
+    for (std::size_t r = 0; r < sorted->size(); ++r)
+        order << sorted->subject(r);
+    // 瘈瘲 is in one record of ten, 桂枝 in three: the rare one leads; then the short record
+    // and the one with two hits; the long record last, though it is the newest.
+    QCOMPARE(order, (QStringList{"rare", "twice", "short", "long"}));
+
+    // short: tf 1, 12 bytes; the store's 10 records hold 2,400 + 6 + 12 + 12 + 18 + 6 × 12
+    // bytes; 桂枝 in 3 of them.
+    const double mean = (2 * 400 * 3 + 6 + 12 + 12 + 18 + 6 * 12) / 10.0;
+    const double idf = std::log(1 + (10 - 3 + 0.5) / (3 + 0.5));
+    const double expected = idf * 1 * 2.2 / (1 + 1.2 * (0.25 + 0.75 * 12 / mean));
+    std::size_t shortRow = 0;
+    while (found.rows->subject(shortRow) != "short")
+        ++shortRow;
+    QVERIFY2(std::abs(scores[shortRow] - expected) < 1e-9, qPrintable(QString::number(scores[shortRow])));
 }
 
 void HitsTest::csv()
