@@ -164,10 +164,12 @@ void BookScopePanel::showBeside(QWidget* anchor)
     const int width = std::clamp(m_list->sizeHintForColumn(0) + 48, 320, std::max(320, available.width() / 2));
     resize(width, height);
 
-    // Beside the button, the whole window on the screen.
-    const QPoint at = anchor->mapToGlobal(QPoint(0, anchor->height()));
+    // Above the button (the strip lies at the bottom of the search window), the whole
+    // window on the screen: a tall list starts at the screen's top.
+    const QPoint at = anchor->mapToGlobal(QPoint(0, 0));
     const int x = std::clamp(at.x(), available.left(), std::max(available.left(), available.right() + 1 - width - frame.width()));
-    const int y = std::clamp(at.y() - height / 2, available.top(), std::max(available.top(), available.bottom() + 1 - height - frame.height()));
+    const int y = std::clamp(at.y() - height - frame.height(), available.top(),
+                             std::max(available.top(), available.bottom() + 1 - height - frame.height()));
     move(x, y);
     show();
     raise();

@@ -11,6 +11,7 @@
 #include <QLocale>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPen>
 #include <QScrollArea>
 #include <QToolTip>
 #include <QVBoxLayout>
@@ -101,6 +102,8 @@ int BookChart::labelWidth() const
     int widest = 0;
     for (const search::BookBar& bar : m_bars)
         widest = std::max(widest, fontMetrics().horizontalAdvance(barLabel(bar)));
+    // A little slack: text shaped with fallback faces can come out wider than measured.
+    widest += fontMetrics().horizontalAdvance(QStringLiteral("  "));
     return std::clamp(widest, 60, std::max(60, width() * 2 / 5));
 }
 
@@ -145,9 +148,13 @@ void BookChart::paintEvent(QPaintEvent*)
         x += fm.horizontalAdvance(label) + 16;
     }
 
+    // The books' bars share one scale; the bar of the others, which may count more than
+    // any book, is cut at the longest and marked so.
     int mostRecords = 1;
     std::int64_t mostHits = 1;
     for (const search::BookBar& bar : m_bars) {
+        if (bar.others)
+            continue;
         mostRecords = std::max(mostRecords, bar.records);
         mostHits = std::max(mostHits, bar.hits);
     }
@@ -171,12 +178,19 @@ void BookChart::paintEvent(QPaintEvent*)
         const QRect labelRect(pad, row.top(), labelW, row.height());
         p.drawText(labelRect, Qt::AlignVCenter | Qt::AlignRight, fm.elidedText(barLabel(bar), Qt::ElideRight, labelW));
 
-        const int recordsW = std::max(bar.records > 0 ? 2 : 0, int(qint64(barSpan) * bar.records / mostRecords));
-        const int hitsW = std::max(bar.hits > 0 ? 2 : 0, int(qint64(barSpan) * bar.hits / mostHits));
-        const QRect recordsBar(barLeft, row.top() + 3, recordsW, barH);
-        const QRect hitsBar(barLeft, row.top() + 3 + barH, hitsW, barH);
+        auto length = [barSpan](std::int64_t n, std::int64_t most) {
+            return int(std::min<std::int64_t>(barSpan, std::max<std::int64_t>(n > 0 ? 2 : 0, barSpan * n / most)));
+        };
+        const QRect recordsBar(barLeft, row.top() + 3, length(bar.records, mostRecords), barH);
+        const QRect hitsBar(barLeft, row.top() + 3 + barH, length(bar.hits, mostHits), barH);
         p.fillRect(recordsBar, bar.others ? OthersColour : RecordsColour);
         p.fillRect(hitsBar, bar.others ? OthersColour.lighter(120) : HitsColour);
+        // A bar cut at the scale's end gets a break near its end.
+        p.setPen(QPen(palette().color(QPalette::Base), 2));
+        for (const auto& [cut, box] : {std::pair{bar.records > mostRecords, recordsBar}, std::pair{bar.hits > mostHits, hitsBar}}) {
+            if (cut)
+                p.drawLine(box.right() - 12, box.bottom() + 1, box.right() - 6, box.top() - 1);
+        }
         p.setPen(palette().color(QPalette::Text));
         p.drawText(QRect(recordsBar.right() + 4, recordsBar.top(), numberW, barH), Qt::AlignVCenter,
                    number(bar.records));
