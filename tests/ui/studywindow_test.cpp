@@ -91,7 +91,8 @@ private slots:
     void scopeListOpensWholeWithFilterAndTicks();
 
 private:
-    ui::FrmCorvaneMain* openWindow();
+    // The store of records(), and `moreBooks` books of one record each after them.
+    ui::FrmCorvaneMain* openWindow(int moreBooks = 0);
     void search(const QString& query);
     ui::StudyWindow* study();
     ui::StudyWindow* openStudy();
@@ -117,9 +118,13 @@ void StudyWindowTest::cleanup()
     m_dir.reset();
 }
 
-ui::FrmCorvaneMain* StudyWindowTest::openWindow()
+ui::FrmCorvaneMain* StudyWindowTest::openWindow(int moreBooks)
 {
-    if (!testing::writeStore(m_dir->path(), records()))
+    QVector<StoreRecord> store = records();
+    for (int i = 0; i < moreBooks; ++i)
+        store.append({QStringLiteral("雜錄%1 卷一").arg(i), QStringLiteral("misc\\%1\\1.htm").arg(i), QStringLiteral("雜。"),
+                      QStringLiteral("2018-01-01 00:00:00"), doc(QStringLiteral("雜。"))});
+    if (!testing::writeStore(m_dir->path(), store))
         return nullptr;
     ui::program::folder() = m_dir->path();
     ui::program::connString() = search::buildConnString(m_dir->path());
@@ -401,13 +406,14 @@ void StudyWindowTest::placeIsKept()
 
 void StudyWindowTest::scopeListOpensWholeWithFilterAndTicks()
 {
-    QVERIFY(openWindow());
-    search(QString());  // every record: three books
+    // Twelve books: more than a list one row high would show.
+    QVERIFY(openWindow(9));
+    search(QString());
     part<QToolButton>(m_window.get(), "bookButton")->click();
     auto* panel = part<ui::BookScopePanel>(m_window.get(), "bookPopup");
     QVERIFY(QTest::qWaitForWindowExposed(panel));
     auto* list = part<QListWidget>(panel, "bookList");
-    QCOMPARE(list->count(), 3);
+    QCOMPARE(list->count(), 12);
     // Every book in view at once, and the whole panel on the screen.
     for (int i = 0; i < list->count(); ++i)
         QVERIFY(list->viewport()->rect().contains(list->visualItemRect(list->item(i))));
@@ -416,7 +422,10 @@ void StudyWindowTest::scopeListOpensWholeWithFilterAndTicks()
     // The filter narrows the list; 全選 ticks the books shown.
     auto* filter = part<QLineEdit>(panel, "bookScopeFilter");
     typeText(filter, QStringLiteral("金"));
-    QCOMPARE(list->item(0)->isHidden() + list->item(1)->isHidden() + list->item(2)->isHidden(), 2);
+    int hidden = 0;
+    for (int i = 0; i < list->count(); ++i)
+        hidden += list->item(i)->isHidden();
+    QCOMPARE(hidden, 11);
     part<QPushButton>(panel, "tickAllBooks")->click();
     filter->clear();
     int ticked = 0;
@@ -428,11 +437,11 @@ void StudyWindowTest::scopeListOpensWholeWithFilterAndTicks()
 
     // 全選 with no filter: every book; 全不選: none, and the list is whole again.
     part<QPushButton>(panel, "tickAllBooks")->click();
-    QCOMPARE(titles().size(), 6);
+    QCOMPARE(titles().size(), 15);
     part<QPushButton>(panel, "untickAllBooks")->click();
     for (int i = 0; i < list->count(); ++i)
         QCOMPARE(list->item(i)->checkState(), Qt::Unchecked);
-    QCOMPARE(titles().size(), 6);
+    QCOMPARE(titles().size(), 15);
 }
 
 // The offscreen screen of these tests: 1920 x 1080 with window frames, so that the search
