@@ -203,7 +203,7 @@ int printRows(const CommandLine& line, bool hits, int context, RowOrder order, b
     return 0;
 }
 
-int printBooks(const CommandLine& line)
+int printBooks(const CommandLine& line, bool csv)
 {
     const bool useIndex = useIndexOption(line);
     const search::QueryPlan plan = search::planQuery(line.query, switchesFromOptions(line.options));
@@ -215,8 +215,13 @@ int printBooks(const CommandLine& line)
         printErr(search::messages::noResult(plan.built.keywordText) + QLatin1Char('\n'));
         return ExitNoResult;
     }
+    const std::vector<search::Book> books = search::listBooks(*rows);
+    if (csv) {
+        writeOut(search::booksCsv(books));
+        return 0;
+    }
     QByteArray out;
-    for (const search::Book& book : search::listBooks(*rows))
+    for (const search::Book& book : books)
         out += QByteArray::number(book.count) + '\t' + search::lineText(book.folder).toUtf8() + '\t'
                + search::lineText(book.label).toUtf8() + '\n';
     writeOut(out);
@@ -278,15 +283,23 @@ int runSearchCommand(const QStringList& args)
 
 int runBooksCommand(const QStringList& args)
 {
-    const std::optional<CommandLine> line =
-        parseCommandLine(args, switchFlags() << QStringLiteral("--no-index"), {QStringLiteral("--scope")});
+    const QString usage = QStringLiteral(
+        "用法：orlemis books [--folder DIR] [--no-index] [--variants] [--ignore-punct] [--advanced] [--scope 路徑開頭]... "
+        "[--format csv] QUERY\n");
+    const std::optional<CommandLine> line = parseCommandLine(args, switchFlags() << QStringLiteral("--no-index"),
+                                                             {QStringLiteral("--scope"), QStringLiteral("--format")});
     if (!line) {
-        printErr(QStringLiteral(
-            "用法：orlemis books [--folder DIR] [--no-index] [--variants] [--ignore-punct] [--advanced] [--scope 路徑開頭]... QUERY\n"));
+        printErr(usage);
         return ExitUsage;
     }
+    const QStringList format = optionValues(line->options, QStringLiteral("--format"));
+    if (!format.isEmpty() && format.last() != QLatin1String("csv") && format.last() != QLatin1String("text")) {
+        printErr(QStringLiteral("--format 只能是 csv 或 text：%1\n").arg(format.last()) + usage);
+        return ExitUsage;
+    }
+    const bool csv = !format.isEmpty() && format.last() == QLatin1String("csv");
     try {
-        return printBooks(*line);
+        return printBooks(*line, csv);
     } catch (const std::bad_alloc&) {
         printErr(search::messages::outOfMemoryForResult(false) + QLatin1Char('\n'));
         return ExitFailure;

@@ -30,6 +30,7 @@ class ResultReader;
 class ResultStrip;
 class SplitHandle;
 class StartScreenHost;
+class StudyWindow;
 class SwitchStrip;
 
 class FrmCorvaneMain : public QWidget {
@@ -56,6 +57,11 @@ public:
     void windowKeyDown(int keyCode, Qt::KeyboardModifiers modifiers);
     // F7: the current row's title on the default printer.
     void printCurrentRow();
+    // F8 and the strip's 「研讀」: the study window, shown and raised.
+    void showStudyWindow();
+    // A record the study window asks for: selected in the list when the list holds it,
+    // else shown in the record view alone.
+    void openStudyRecord(const QString& documentPath);
 
     const search::ViewFileReport& lastViewFileReport() const { return m_lastReport; }
 
@@ -142,6 +148,7 @@ private:
     SwitchStrip* m_switchStrip;
     ResultStrip* m_resultStrip;
     ResultReader* m_reader;
+    StudyWindow* m_study;
     bool m_keyPreview = false;
     // The load step's placement waits for the window manager's frame (see windowplacement.h).
     bool m_placementPending = false;
