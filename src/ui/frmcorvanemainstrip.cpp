@@ -100,6 +100,9 @@ void FrmCorvaneMain::buildStrip()
     // Shown or hidden, the reading columns change how the list's width is shared.
     connect(m_resultStrip, &ResultStrip::readingColumnsToggled, this, [this] { applyLayout(); });
     connect(m_reader, &ResultReader::rowsChanged, this, [this](std::shared_ptr<const search::ResultRows> rows) {
+        // The books in scope changed the rows: the reading line counts those shown.
+        if (rows)
+            m_switchStrip->setRowCount(rows->size());
         bindResult(std::move(rows));
         Grd1->setFocus();
         ShowRecord();
@@ -111,6 +114,8 @@ void FrmCorvaneMain::buildStrip()
     for (QWidget* row : {static_cast<QWidget*>(m_switchStrip), static_cast<QWidget*>(m_resultStrip)}) {
         row->setFixedHeight(StripRowHeight);
         for (QWidget* control : row->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+            if (control->isWindow())
+                continue;  // a panel the strip opens is no control of the row
             QFont small = control->font();
             small.setPixelSize(StripFontPixels);
             control->setFont(small);

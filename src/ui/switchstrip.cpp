@@ -149,6 +149,10 @@ void SwitchStrip::showReading(const search::QueryPlan& plan, std::size_t rows, q
     m_offered = offered;
     m_offered.resize(m_spellings.size());
     m_chosen = plan.chosen;
+    m_plan = plan;
+    m_milliseconds = milliseconds;
+    m_offers = offers;
+    m_shown = true;
     const QLocale locale(QLocale::English);  // digits grouped with commas: 20,959
     const QString& mode = plan.built.modeKey;
     QStringList parts;
@@ -273,6 +277,17 @@ void SwitchStrip::showSpellingsMenu()
     if (menu.isEmpty())
         return;
     menu.exec(QCursor::pos());
+}
+
+void SwitchStrip::setRowCount(std::size_t rows)
+{
+    if (!m_shown)
+        return;
+    const std::vector<search::KeywordSpellings> spellings = m_spellings;
+    const std::vector<std::vector<search::Spelling>> offered = m_offered;
+    const search::QueryPlan plan = m_plan;
+    const QList<QList<search::VariantCount>> offers = m_offers;
+    showReading(plan, rows, m_milliseconds, offers, spellings, offered);
 }
 
 QString SwitchStrip::readingText() const

@@ -45,6 +45,8 @@ public:
                      const std::vector<search::KeywordSpellings>& spellings = {},
                      const std::vector<std::vector<search::Spelling>>& offered = {});
     QString readingText() const;
+    // The row count of the line, after the books in scope changed the rows shown.
+    void setRowCount(std::size_t rows);
 
     // Switches as text for a history entry ("vpa" letters for the switches that are on)
     // and back; an unknown text gives all off.
@@ -70,6 +72,11 @@ private:
     std::vector<search::KeywordSpellings> m_spellings;
     std::vector<std::vector<search::Spelling>> m_offered;
     search::SpellingChoice m_chosen;
+    // The rest of what the line was last made from, for setRowCount.
+    search::QueryPlan m_plan;
+    qint64 m_milliseconds = 0;
+    QList<QList<search::VariantCount>> m_offers;
+    bool m_shown = false;
 };
 
 }  // namespace orlemis::ui

@@ -373,6 +373,9 @@ void StudyWindowTest::distributionBarLimitsTheList()
     QTest::mouseClick(chart, Qt::LeftButton, Qt::NoModifier, chart->rowRect(1).center());
     QVERIFY(part<QCheckBox>(m_window.get(), "scopeSwitch")->isChecked());
     QCOMPARE(titles(), (QStringList{"金匱 卷二", "金匱 卷一"}));
+    // The reading line counts the rows the scope leaves, without a new search too.
+    const QString limited = m_window->findChild<ui::SwitchStrip*>()->readingText();
+    QVERIFY2(limited.contains(QStringLiteral("｜2 筆｜")), qPrintable(limited));
     // The chart keeps the whole result.
     QCOMPARE(chart->bars().size(), std::size_t(2));
     // The next search stays in the book; the reading line counts the rows listed.
