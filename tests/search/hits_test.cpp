@@ -4,6 +4,7 @@
 #include <support/storefixture.h>
 
 #include <search/books.h>
+#include <search/citation.h>
 #include <search/connection.h>
 #include <search/connstring.h>
 #include <search/hits.h>
@@ -115,6 +116,8 @@ private slots:
     void scope();
     void hitOrderKeepsDateOrderOnTies();
     void relevanceOrder();
+    void citations_data();
+    void citations();
     void csv();
     void csvControls_data();
     void csvControls();
@@ -495,6 +498,35 @@ void HitsTest::relevanceOrder()
     while (found.rows->subject(shortRow) != "short")
         ++shortRow;
     QVERIFY2(std::abs(scores[shortRow] - expected) < 1e-9, qPrintable(QString::number(scores[shortRow])));
+}
+
+void HitsTest::citations_data()
+{
+    QTest::addColumn<QString>("subject");
+    QTest::addColumn<QString>("selected");
+    QTest::addColumn<QString>("cited");
+    const QString book = "傷寒論 辨太陽病脈證并治上第五";
+    QTest::newRow("in one paragraph") << book << "脈浮" << "《傷寒論》〈辨太陽病脈證并治上第五〉第 2 段第 7–8 字：脈浮";
+    QTest::newRow("one character") << book << "序" << "《傷寒論》〈辨太陽病脈證并治上第五〉第 1 段第 1 字：序";
+    QTest::newRow("into the next paragraph") << book << "而惡寒。\n太陽病"
+                                             << "《傷寒論》〈辨太陽病脈證并治上第五〉第 2 段第 14 字至第 3 段第 3 字：而惡寒。\n太陽病";
+    QTest::newRow("blank lines are no paragraphs") << book << "發熱"
+                                                   << "《傷寒論》〈辨太陽病脈證并治上第五〉第 3 段第 5–6 字：發熱";
+    QTest::newRow("the first of two places") << book << "太陽"
+                                             << "《傷寒論》〈辨太陽病脈證并治上第五〉第 2 段第 1–2 字：太陽";
+    QTest::newRow("a title of the book alone") << "傷寒論" << "脈浮" << "《傷寒論》第 2 段第 7–8 字：脈浮";
+    QTest::newRow("not in the text: no place") << book << "桂枝" << "《傷寒論》〈辨太陽病脈證并治上第五〉桂枝";
+    QTest::newRow("lines that do not follow on: no place") << book << "脈浮\n太陽病"
+                                                          << "《傷寒論》〈辨太陽病脈證并治上第五〉脈浮\n太陽病";
+}
+
+void HitsTest::citations()
+{
+    QFETCH(QString, subject);
+    QFETCH(QString, selected);
+    QFETCH(QString, cited);
+    const QString content = "序\n太陽之為病，脈浮，頭項強痛而惡寒。\r\n\n　\n太陽病，發熱";
+    QCOMPARE(cite(subject, content, selected), cited);
 }
 
 void HitsTest::csv()

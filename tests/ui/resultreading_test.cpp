@@ -374,9 +374,9 @@ void ResultReadingTest::citation()
     view->page()->runJavaScript(QStringLiteral("window.getSelection().selectAllChildren(document.querySelector('p'))"),
                                 QWebEngineScript::ApplicationWorld);
     QTRY_VERIFY_WITH_TIMEOUT(!view->selectedText().isEmpty(), 10000);
-    QCOMPARE(reader->citation(), QStringLiteral("《傷寒論 卷一》太陽病，發熱，頭痛。"));
+    QCOMPARE(reader->citation(), QStringLiteral("《傷寒論》〈卷一〉第 1 段第 1–10 字：太陽病，發熱，頭痛。"));
     part<QToolButton>(m_window.get(), "copyCitation")->click();
-    QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("《傷寒論 卷一》太陽病，發熱，頭痛。"));
+    QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("《傷寒論》〈卷一〉第 1 段第 1–10 字：太陽病，發熱，頭痛。"));
 }
 
 int main(int argc, char** argv)
