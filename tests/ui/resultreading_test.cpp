@@ -11,6 +11,7 @@
 #include <ui/programstate.h>
 #include <ui/recordwebview.h>
 #include <ui/resultgrid.h>
+#include <ui/searchwindowlayout.h>
 #include <ui/resultreader.h>
 
 #include <QApplication>
@@ -168,6 +169,24 @@ void ResultReadingTest::columnsShowHitsAndSnippet()
     QVERIFY(grid->isColumnHidden(ui::ResultGridModel::SnippetColumn));
     columns->setChecked(true);
     QVERIFY(!grid->isColumnHidden(ui::ResultGridModel::SnippetColumn));
+
+    // A window wider than it opened gives the list what the columns take, so they come
+    // into sight without a drag; a little wider, that little; at the opening size, none.
+    const int opening = m_window->width();
+    const int design = ui::SearchWindowDesign::grid().width();
+    QCOMPARE(grid->width(), design);
+    m_window->resize(opening + 100, m_window->height());
+    QTRY_VERIFY(grid->width() > design);
+    const int somewhat = grid->width();
+    m_window->resize(opening + 200, m_window->height());
+    QTRY_COMPARE(grid->width(), somewhat + 100);
+    m_window->resize(opening + grid->readingColumnsWidth() + 300, m_window->height());
+    QTRY_COMPARE(grid->width(), design + grid->readingColumnsWidth());
+    QVERIFY(grid->columnViewportPosition(ui::ResultGridModel::SnippetColumn) + 100 < grid->viewport()->width());
+    // Hidden columns take nothing.
+    columns->setChecked(false);
+    QCOMPARE(grid->width(), design);
+    columns->setChecked(true);
 }
 
 void ResultReadingTest::keywordColoursFollowTheTick()
