@@ -90,6 +90,16 @@ int HitMatcher::count(std::string_view text) const
     return hits;
 }
 
+std::vector<HitSpan> HitMatcher::spans(std::string_view text) const
+{
+    std::vector<HitSpan> found;
+    for (std::size_t k = 0; k < m_keys.size(); ++k) {
+        for (auto at = next(m_keys[k], text, 0); at; at = next(m_keys[k], text, at->second))
+            found.push_back({at->first, at->second, int(k)});
+    }
+    return found;
+}
+
 namespace {
 
 // Start of the character `n` characters before byte `pos` (UTF-8 continuation bytes are

@@ -16,6 +16,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstddef>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -46,6 +47,14 @@ struct SnippetSpan {
     bool operator==(const SnippetSpan&) const = default;
 };
 
+// One occurrence of a keyword in a UTF-8 text, in bytes (begin on a character's first byte).
+struct HitSpan {
+    std::size_t begin = 0;
+    std::size_t end = 0;
+    int keyword = 0;  // index into the keyword list
+    bool operator==(const HitSpan&) const = default;
+};
+
 struct RowReading {
     int hits = 0;
     QString snippet;                 // empty when no keyword occurs
@@ -64,6 +73,10 @@ public:
 
     // The occurrences of all keywords in a UTF-8 text (NULL content: pass an empty text).
     int count(std::string_view utf8Text) const;
+    // The occurrences count() counts, one span each: keyword by keyword, and each keyword's
+    // in the order of the text, so spans(t).size() == count(t).
+    //   {"ab", "b"}: spans("abab") -> [0,2) 0, [2,4) 0, [1,2) 1, [3,4) 1
+    std::vector<HitSpan> spans(std::string_view utf8Text) const;
     // Hits, and the text from `context` characters before the first occurrence (the one
     // that starts first; of two starting together, the longer) to `context` characters
     // after its end. An occurrence longer than twice its keyword and one more (K

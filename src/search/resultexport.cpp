@@ -10,11 +10,6 @@
 
 namespace orlemis::search {
 
-namespace {
-
-// Runs work(first, last) over [0, n) in `threads` parts at once. What a part throws (a
-// std::bad_alloc on a large result) is thrown here once every part has ended, instead of
-// ending the program from its thread; a part whose thread cannot be started runs here.
 void inParts(std::size_t n, int threads, const std::function<void(std::size_t, std::size_t)>& work)
 {
     const std::size_t parts = std::clamp<std::size_t>(std::size_t(std::max(threads, 1)), 1, std::max<std::size_t>(n, 1));
@@ -48,8 +43,6 @@ void inParts(std::size_t n, int threads, const std::function<void(std::size_t, s
             std::rethrow_exception(e);
     }
 }
-
-}  // namespace
 
 std::vector<RowReading> readRows(const ResultRows& rows, const HitMatcher& matcher, int context, int threads)
 {
