@@ -96,8 +96,6 @@ int runStatementCommand(const QStringList& args)
     return 0;
 }
 
-namespace {
-
 void writeOut(const QByteArray& bytes)
 {
     std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), stdout);
@@ -124,6 +122,23 @@ QStringList optionValues(const QStringList& options, const QString& name)
     }
     return values;
 }
+
+std::optional<int> contextOption(const CommandLine& line, const QString& usage,
+                                 QString (*outOfRange)(const QString& given, int most))
+{
+    const QStringList c = optionValues(line.options, QStringLiteral("--context"));
+    if (c.isEmpty())
+        return search::DefaultSnippetContext;
+    bool ok = false;
+    const int context = c.last().toInt(&ok);
+    if (!ok || context < 0 || context > search::MaxSnippetContext) {
+        printErr(outOfRange(c.last(), search::MaxSnippetContext) + QLatin1Char('\n') + usage);
+        return std::nullopt;
+    }
+    return context;
+}
+
+namespace {
 
 enum class RowOrder { Date, Hits, Relevance };
 
@@ -245,15 +260,9 @@ int runSearchCommand(const QStringList& args)
         return ExitUsage;
     }
     const bool hits = line->options.contains(QStringLiteral("--hits"));
-    int context = search::DefaultSnippetContext;
-    if (const QStringList c = optionValues(line->options, QStringLiteral("--context")); !c.isEmpty()) {
-        bool ok = false;
-        context = c.last().toInt(&ok);
-        if (!ok || context < 0 || context > search::MaxSnippetContext) {
-            printErr(search::messages::contextOutOfRange(c.last(), search::MaxSnippetContext) + QLatin1Char('\n') + usage);
-            return ExitUsage;
-        }
-    }
+    const std::optional<int> context = contextOption(*line, usage);
+    if (!context)
+        return ExitUsage;
     const QStringList sort = optionValues(line->options, QStringLiteral("--sort"));
     RowOrder order = RowOrder::Date;
     if (!sort.isEmpty() && sort.last() == QLatin1String("hits"))
@@ -274,7 +283,7 @@ int runSearchCommand(const QStringList& args)
     // Memory runs short on a large result read with a long context: that is said, not
     // ended with an abort (the search itself reports its own shortage as a failure).
     try {
-        return printRows(*line, hits, context, order, csv);
+        return printRows(*line, hits, *context, order, csv);
     } catch (const std::bad_alloc&) {
         printErr(search::messages::outOfMemoryForResult(true) + QLatin1Char('\n'));
         return ExitFailure;

@@ -15,6 +15,9 @@
 //     --format csv    the same columns as CSV (UTF-8 with BOM, a header line)
 //   orlemis toc [--folder DIR] BOOK
 //                   the book's table of contents: path TAB title, in path order (toccommand.h)
+//   orlemis kwic [--folder DIR] [--context N] [--sort ORDER] [--format csv] QUERY
+//                   one line per hit: path TAB position TAB left TAB keyword TAB right
+//                   (kwiccommand.h)
 //   orlemis index [--folder DIR]         builds or refreshes the store cache
 // statement, search, show and books take the search switches --variants, --ignore-punct
 // and --advanced; statement then prints the lines that describe a filter by positions
@@ -26,8 +29,11 @@
 // found (the no-result message on standard error), 2 content store failure or memory too
 // short for the result (said on standard error), 64 misuse.
 
+#include <search/messages.h>
 #include <search/queryswitches.h>
+#include <search/searchrun.h>
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -61,6 +67,19 @@ void printErr(const QString& text);
 // --no-index: the store is read and scanned, its cache and index left aside. Returns
 // whether the index may be used.
 bool useIndexOption(const CommandLine& line);
+
+// What the commands that read a result share.
+void writeOut(const QByteArray& bytes);
+// Says why a search gave no rows; the exit status for it (1 nothing found, 2 failure).
+int reportNoRows(const search::SearchOutcome& outcome);
+// Threads for reading a result's texts.
+int threadCount();
+// The values of a repeatable option, in the order given.
+QStringList optionValues(const QStringList& options, const QString& name);
+// --context N: DefaultSnippetContext when not given; nothing, after saying why (`outOfRange`
+// and `usage`) on standard error, when N is no whole number from 0 to MaxSnippetContext.
+std::optional<int> contextOption(const CommandLine& line, const QString& usage,
+                                 QString (*outOfRange)(const QString& given, int most) = search::messages::contextOutOfRange);
 
 int runStatementCommand(const QStringList& args);
 int runSearchCommand(const QStringList& args);

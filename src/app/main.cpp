@@ -9,11 +9,14 @@
 //   orlemis toc [--folder DIR] [--no-index] BOOK
 //   orlemis show [--folder DIR] [--row N] [--bytes] [--no-index] [SWITCHES] QUERY
 //   orlemis variants [--folder DIR] [--no-index] [--ignore-punct] [--advanced] QUERY
+//   orlemis kwic [--folder DIR] [--no-index] [SWITCHES] [--context N] [--scope PREFIX]...
+//                [--sort result|left|form|right|book] [--format csv|text] QUERY
 //   orlemis index [--folder DIR]
 // SWITCHES: --variants, --ignore-punct, --advanced (all off by default).
 
 #include "cli.h"
 #include "indexcommand.h"
+#include "kwiccommand.h"
 #include "showcommand.h"
 #include "toccommand.h"
 #include "variantscommand.h"
@@ -45,6 +48,8 @@ const char* const Usage = "用法：orlemis [--folder DIR]\n"
                           "      orlemis toc [--folder DIR] [--no-index] BOOK\n"
                           "      orlemis show [--folder DIR] [--row N] [--bytes] [--no-index] [SWITCHES] QUERY\n"
                           "      orlemis variants [--folder DIR] [--no-index] [--ignore-punct] [--advanced] QUERY\n"
+                          "      orlemis kwic [--folder DIR] [--no-index] [SWITCHES] [--context N] [--scope PREFIX]...\n"
+                          "                   [--sort result|left|form|right|book] [--format csv|text] QUERY\n"
                           "      orlemis index [--folder DIR]\n"
                           "SWITCHES: --variants（異體通檢）--ignore-punct（忽略標點）--advanced（進階語法）\n"
                           "--context N: 摘錄在第一個命中處前後各取 N 字，0 到 1000，預設 12\n";
@@ -82,7 +87,7 @@ int main(int argc, char** argv)
     if (command == QLatin1String("statement") || command == QLatin1String("search")
         || command == QLatin1String("show") || command == QLatin1String("index")
         || command == QLatin1String("books") || command == QLatin1String("variants")
-        || command == QLatin1String("toc")) {
+        || command == QLatin1String("toc") || command == QLatin1String("kwic")) {
         QCoreApplication app(argc, argv);
         const QStringList rest = args.mid(1);
         if (command == QLatin1String("index"))
@@ -97,6 +102,8 @@ int main(int argc, char** argv)
             return runVariantsCommand(rest);
         if (command == QLatin1String("toc"))
             return runTocCommand(rest);
+        if (command == QLatin1String("kwic"))
+            return runKwicCommand(rest);
         return runShowCommand(rest);
     }
     if (command == QLatin1String("--help") || command == QLatin1String("-h")) {
