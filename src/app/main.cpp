@@ -9,10 +9,13 @@
 //   orlemis show [--folder DIR] [--row N] [--bytes] [--no-index] [SWITCHES] QUERY
 //   orlemis variants [--folder DIR] [--no-index] [--ignore-punct] [--advanced] QUERY
 //   orlemis index [--folder DIR]
+//   orlemis parallels [--folder DIR] [--no-index] [--min L] [--similarity S] [--variants] TEXT
+//   orlemis parallels [--folder DIR] [--no-index] [--min L] [--similarity S] [--variants] --record PATH
 // SWITCHES: --variants, --ignore-punct, --advanced (all off by default).
 
 #include "cli.h"
 #include "indexcommand.h"
+#include "parallelscommand.h"
 #include "showcommand.h"
 #include "variantscommand.h"
 
@@ -42,6 +45,8 @@ const char* const Usage = "用法：orlemis [--folder DIR]\n"
                           "      orlemis show [--folder DIR] [--row N] [--bytes] [--no-index] [SWITCHES] QUERY\n"
                           "      orlemis variants [--folder DIR] [--no-index] [--ignore-punct] [--advanced] QUERY\n"
                           "      orlemis index [--folder DIR]\n"
+                          "      orlemis parallels [--folder DIR] [--no-index] [--min L] [--similarity S] [--variants]\n"
+                          "                        TEXT | --record PATH\n"
                           "SWITCHES: --variants（異體通檢）--ignore-punct（忽略標點）--advanced（進階語法）\n"
                           "--context N: 摘錄在第一個命中處前後各取 N 字，0 到 1000，預設 12\n";
 
@@ -77,7 +82,8 @@ int main(int argc, char** argv)
     const QString command = args.isEmpty() ? QString() : args.first();
     if (command == QLatin1String("statement") || command == QLatin1String("search")
         || command == QLatin1String("show") || command == QLatin1String("index")
-        || command == QLatin1String("books") || command == QLatin1String("variants")) {
+        || command == QLatin1String("books") || command == QLatin1String("variants")
+        || command == QLatin1String("parallels")) {
         QCoreApplication app(argc, argv);
         const QStringList rest = args.mid(1);
         if (command == QLatin1String("index"))
@@ -90,6 +96,8 @@ int main(int argc, char** argv)
             return runBooksCommand(rest);
         if (command == QLatin1String("variants"))
             return runVariantsCommand(rest);
+        if (command == QLatin1String("parallels"))
+            return runParallelsCommand(rest);
         return runShowCommand(rest);
     }
     if (command == QLatin1String("--help") || command == QLatin1String("-h")) {
