@@ -123,9 +123,7 @@ struct Search {
         if (!content || content->size() < aligner.shortestHit())
             return;
         const PreparedText text = prepareUtf8(*content, true);
-        if (filter && !filter->mayHold(text.chars))
-            return;
-        const std::vector<AlignedPassage> found = aligner.align(text.chars, scratch);
+        const std::vector<AlignedPassage> found = aligner.align(text.chars, scratch, filter);
         if (found.empty())
             return;
         std::vector<std::size_t> offsets;

@@ -48,6 +48,12 @@ PassageAligner::PassageAligner(std::vector<char32_t> selection, PassageRule rule
         }
     }
 
+    m_idsOfBmp.assign(0x10000, -1);
+    for (const auto& [t, id] : m_idsOfText) {
+        if (t < 0x10000)
+            m_idsOfBmp[t] = id;
+    }
+
     const std::size_t m = m_selection.size();
     const std::size_t L = std::size_t(m_rule.minLength);
     if (m >= L) {
@@ -85,6 +91,8 @@ bool sameCharacter(char32_t q, char32_t t, bool variants)
 
 std::int32_t PassageAligner::idsOf(char32_t t) const
 {
+    if (t < m_idsOfBmp.size())
+        return m_idsOfBmp[t];
     const auto it = m_idsOfText.find(t);
     return it == m_idsOfText.end() ? -1 : it->second;
 }
@@ -148,12 +156,13 @@ PassageAligner::Best PassageAligner::bestWhole(std::uint32_t from, std::uint32_t
     return best;
 }
 
-// Parts: local alignment over the text [from, to), every cell at least 0 (a part may start
-// anywhere). The best cell in the order of the header: scanned by end in the record, then
-// by end in the selection, only a higher score replaces it.
-PassageAligner::Best PassageAligner::bestPart(std::uint32_t from, std::uint32_t to, Scratch& scratch) const
+// Parts: local alignment of the selection's rows [r0, r1) with the text [from, to), every
+// cell at least 0 (a part may start anywhere). The best cell in the order of the header:
+// scanned by end in the record, then by end in the selection, only a higher score replaces it.
+PassageAligner::Best PassageAligner::bestPart(std::uint32_t from, std::uint32_t to, std::uint32_t r0, std::uint32_t r1,
+                                              Scratch& scratch) const
 {
-    const std::size_t m = m_selection.size();
+    const std::size_t m = r1 - r0;
     const std::int32_t match = std::int32_t(m_rule.matchScore());
     const std::int32_t substitution = std::int32_t(m_rule.substitutionScore());
     const std::int32_t gap = std::int32_t(m_rule.gapScore());
@@ -161,13 +170,19 @@ PassageAligner::Best PassageAligner::bestPart(std::uint32_t from, std::uint32_t 
     h.assign(m + 1, 0);
     Best best;
     std::int32_t bestScore = 0;
-    const std::int32_t* ids = m_selectionIds.data();
+    const std::int32_t* ids = m_selectionIds.data() + r0;
+    // Whether every cell of the column is 0: then a column of a character the selection
+    // lacks is all 0 as well, and is passed over (most of a text is such characters).
+    bool zero = true;
     for (std::uint32_t e = from; e < to; ++e) {
         const std::int32_t id = scratch.textIds[e];
         std::int32_t diag = 0;
         std::int32_t up = 0;
         std::int32_t* col = h.data();
+        std::int32_t any = 0;
         if (id == -1) {
+            if (zero)
+                continue;
             // A character the selection lacks: no match in this column.
             for (std::size_t j = 1; j <= m; ++j) {
                 const std::int32_t left = col[j];
@@ -175,27 +190,39 @@ PassageAligner::Best PassageAligner::bestPart(std::uint32_t from, std::uint32_t 
                 diag = left;
                 col[j] = v;
                 up = v;
+                any |= v;
             }
+            zero = any == 0;
             // Such a column never holds the best: every cell of it is below a cell of the
             // column before (a substitution or gap only takes away).
             continue;
         }
-        if (id < -1)
-            fillSameRow(id, scratch);
-        const std::uint8_t* row = scratch.sameRow.data();
-        for (std::size_t j = 1; j <= m; ++j) {
-            const std::int32_t left = col[j];
-            const std::int32_t step = sameAt(id, ids[j - 1], row, j - 1) ? match : substitution;
-            const std::int32_t v = std::max(std::max(diag + step, 0), std::max(up, left) + gap);
-            diag = left;
-            col[j] = v;
-            up = v;
-            if (v > bestScore) {
-                bestScore = v;
-                best.end = e + 1;
-                best.selEnd = std::uint32_t(j);
+        // The column's cells; `same(j)` tells whether selection row j matches the text here.
+        auto column = [&](auto same) {
+            for (std::size_t j = 1; j <= m; ++j) {
+                const std::int32_t left = col[j];
+                const std::int32_t step = same(j - 1) ? match : substitution;
+                const std::int32_t v = std::max(std::max(diag + step, 0), std::max(up, left) + gap);
+                diag = left;
+                col[j] = v;
+                up = v;
+                any |= v;
+                if (v > bestScore) {
+                    bestScore = v;
+                    best.end = e + 1;
+                    best.selEnd = r0 + std::uint32_t(j);
+                }
             }
+        };
+        if (id >= 0) {
+            // Most columns: a character the same as one character of the selection only.
+            column([&](std::size_t j) { return ids[j] == id; });
+        } else {
+            fillSameRow(id, scratch);
+            const std::uint8_t* row = scratch.sameRow.data() + r0;
+            column([&](std::size_t j) { return row[j] != 0; });
         }
+        zero = any == 0;
     }
     if (bestScore >= m_rule.partScore()) {
         best.score = bestScore;
@@ -261,12 +288,12 @@ std::uint32_t PassageAligner::wholeStart(std::uint32_t from, const Best& best, S
 }
 
 // The start of the best part ending at (best.selEnd, best.end): local alignment over the
-// selection's first best.selEnd characters, each cell carrying its start (in the record,
-// then in the selection), a later start winning a tie.
-std::pair<std::uint32_t, std::uint32_t> PassageAligner::partStart(std::uint32_t from, const Best& best,
+// selection's rows [r0, best.selEnd), each cell carrying its start (in the record, then in
+// the selection), a later start winning a tie.
+std::pair<std::uint32_t, std::uint32_t> PassageAligner::partStart(std::uint32_t from, const Best& best, std::uint32_t r0,
                                                                   Scratch& scratch) const
 {
-    const std::size_t m = best.selEnd;
+    const std::size_t m = best.selEnd - r0;
     const std::int32_t match = std::int32_t(m_rule.matchScore());
     const std::int32_t substitution = std::int32_t(m_rule.substitutionScore());
     const std::int32_t gap = std::int32_t(m_rule.gapScore());
@@ -277,8 +304,8 @@ std::pair<std::uint32_t, std::uint32_t> PassageAligner::partStart(std::uint32_t 
     startRecord.assign(m + 1, std::int32_t(from));
     startSelection.resize(m + 1);
     for (std::size_t j = 0; j <= m; ++j)
-        startSelection[j] = std::int32_t(j);
-    const std::int32_t* ids = m_selectionIds.data();
+        startSelection[j] = std::int32_t(r0 + j);
+    const std::int32_t* ids = m_selectionIds.data() + r0;
     struct Cell {
         std::int32_t v, s, i;
     };
@@ -289,14 +316,15 @@ std::pair<std::uint32_t, std::uint32_t> PassageAligner::partStart(std::uint32_t 
         const std::int32_t id = scratch.textIds[e];
         if (id < -1)
             fillSameRow(id, scratch);
-        const std::uint8_t* row = scratch.sameRow.data();
+        const std::uint8_t* row = scratch.sameRow.data() + (id < -1 ? r0 : 0);
         const std::int32_t here = std::int32_t(e + 1);
-        Cell diag{0, std::int32_t(e), 0};  // cell (0, e): the empty start there
-        Cell up{0, here, 0};               // cell (0, e + 1)
+        const std::int32_t top = std::int32_t(r0);
+        Cell diag{0, std::int32_t(e), top};  // cell (r0, e): the empty start there
+        Cell up{0, here, top};               // cell (r0, e + 1)
         for (std::size_t j = 1; j <= m; ++j) {
             const Cell left{h[j], startRecord[j], startSelection[j]};
             const std::int32_t step = sameAt(id, ids[j - 1], row, j - 1) ? match : substitution;
-            Cell c{0, here, std::int32_t(j)};  // an empty start in this very cell
+            Cell c{0, here, top + std::int32_t(j)};  // an empty start in this very cell
             const Cell fromDiag{diag.v + step, diag.s, diag.i};
             const Cell fromUp{up.v + gap, up.s, up.i};
             const Cell fromLeft{left.v + gap, left.s, left.i};
@@ -316,27 +344,49 @@ std::pair<std::uint32_t, std::uint32_t> PassageAligner::partStart(std::uint32_t 
     return {std::uint32_t(startRecord[m]), std::uint32_t(startSelection[m])};
 }
 
-std::vector<AlignedPassage> PassageAligner::align(std::span<const char32_t> text, Scratch& scratch) const
+std::vector<AlignedPassage> PassageAligner::align(std::span<const char32_t> text, Scratch& scratch,
+                                                  const SpanNarrowing* narrowing) const
 {
     std::vector<AlignedPassage> hits;
     if (m_shortestHit == 0 || text.size() < m_shortestHit)
         return hits;
+    const std::size_t m = m_selection.size();
+    // Spans still to be read, [from, to), and whether they are narrowed down already.
+    struct Span {
+        std::uint32_t from, to;
+        bool narrowed;
+    };
+    std::vector<Span> spans;
+    if (narrowing) {
+        for (const auto& [a, b] : narrowing->spans(text))
+            spans.push_back({a, b, true});
+    } else {
+        spans.push_back({0, std::uint32_t(text.size()), true});
+    }
+    // The selection's characters each character of the spans is the same as (no other
+    // character of the text is read).
     scratch.textIds.resize(text.size());
     bool any = false;
-    for (std::size_t e = 0; e < text.size(); ++e) {
-        scratch.textIds[e] = idsOf(text[e]);
-        any = any || scratch.textIds[e] != -1;
+    for (const Span& span : spans) {
+        for (std::uint32_t e = span.from; e < span.to; ++e) {
+            scratch.textIds[e] = idsOf(text[e]);
+            any = any || scratch.textIds[e] != -1;
+        }
     }
     if (!any)
         return hits;
 
-    const std::size_t m = m_selection.size();
-    // Spans still to be read, [from, to).
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> spans{{0, std::uint32_t(text.size())}};
     while (!spans.empty()) {
-        const auto [from, to] = spans.back();
+        const auto [from, to, narrowed] = spans.back();
         spans.pop_back();
         const std::size_t length = to - from;
+        if (length < m_shortestHit)
+            continue;
+        if (!narrowed) {
+            for (const auto& [a, b] : narrowing->spans(text.subspan(from, length)))
+                spans.push_back({from + a, from + b, true});
+            continue;
+        }
         AlignedPassage hit;
         bool found = false;
         if (m_shortestWhole > 0 && length >= m_shortestWhole) {
@@ -352,9 +402,26 @@ std::vector<AlignedPassage> PassageAligner::align(std::span<const char32_t> text
             }
         }
         if (!found && length >= std::size_t(m_rule.minLength)) {
-            const Best part = bestPart(from, to, scratch);
+            // The best part over the stretches of the selection a part can take here, in the
+            // order of the header (score, then the earlier end in the record, in the selection).
+            std::vector<std::pair<std::uint32_t, std::uint32_t>> rows;
+            if (narrowing)
+                rows = narrowing->partRows(text.subspan(from, length));
+            else
+                rows.emplace_back(0, std::uint32_t(m));
+            Best part;
+            std::uint32_t partRow = 0;
+            for (const auto& [r0, r1] : rows) {
+                const Best b = bestPart(from, to, r0, r1, scratch);
+                if (b.found
+                    && (!part.found || b.score > part.score
+                        || (b.score == part.score && (b.end < part.end || (b.end == part.end && b.selEnd < part.selEnd))))) {
+                    part = b;
+                    partRow = r0;
+                }
+            }
             if (part.found) {
-                const auto [begin, selBegin] = partStart(from, part, scratch);
+                const auto [begin, selBegin] = partStart(from, part, partRow, scratch);
                 hit.begin = begin;
                 hit.selBegin = selBegin;
                 hit.end = part.end;
@@ -368,9 +435,9 @@ std::vector<AlignedPassage> PassageAligner::align(std::span<const char32_t> text
             continue;
         hits.push_back(hit);
         if (hit.begin > from)
-            spans.emplace_back(from, hit.begin);
+            spans.push_back({from, hit.begin, narrowing == nullptr});
         if (to > hit.end)
-            spans.emplace_back(hit.end, to);
+            spans.push_back({hit.end, to, narrowing == nullptr});
     }
     std::sort(hits.begin(), hits.end(), [](const AlignedPassage& a, const AlignedPassage& b) { return a.begin < b.begin; });
     return hits;

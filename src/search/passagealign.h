@@ -48,6 +48,7 @@
 #include <cstdint>
 #include <span>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace orlemis::search {
@@ -91,6 +92,18 @@ struct AlignedPassage {
     friend bool operator==(const AlignedPassage&, const AlignedPassage&) = default;
 };
 
+// Narrows a span of a record's text down to the spans that can hold a hit, every hit lying
+// within one of them (passagefilter.h proves it for its narrowing). Spans are [from, to) of
+// the text given.
+// With it, the best part of a span is looked for only in the stretches of the selection that
+// can take a part within that span (every part lying within one of them).
+class SpanNarrowing {
+public:
+    virtual ~SpanNarrowing() = default;
+    virtual std::vector<std::pair<std::uint32_t, std::uint32_t>> spans(std::span<const char32_t> text) const = 0;
+    virtual std::vector<std::pair<std::uint32_t, std::uint32_t>> partRows(std::span<const char32_t> text) const = 0;
+};
+
 // The selection and the rule, ready to align against any number of records, on any number of
 // threads (each with its own Scratch).
 class PassageAligner {
@@ -118,8 +131,12 @@ public:
         std::vector<std::int32_t> textIds;
         std::vector<std::uint8_t> sameRow;
     };
-    // The hits of a record's text, by their place in it.
-    std::vector<AlignedPassage> align(std::span<const char32_t> text, Scratch& scratch) const;
+    // The hits of a record's text, by their place in it. With `narrowing`, each span is
+    // narrowed down before it is aligned (the record's text first, then the text on either
+    // side of each hit); the hits are the same, as no hit crosses the edge of a narrowed span,
+    // and the hits of a span are those of the spans it holds when no hit crosses between them.
+    std::vector<AlignedPassage> align(std::span<const char32_t> text, Scratch& scratch,
+                                      const SpanNarrowing* narrowing = nullptr) const;
 
 private:
     struct Best {
@@ -134,14 +151,16 @@ private:
     // Fills scratch.sameRow for a text character of several ids.
     void fillSameRow(std::int32_t id, Scratch& scratch) const;
     Best bestWhole(std::uint32_t from, std::uint32_t to, Scratch& scratch) const;
-    Best bestPart(std::uint32_t from, std::uint32_t to, Scratch& scratch) const;
+    Best bestPart(std::uint32_t from, std::uint32_t to, std::uint32_t r0, std::uint32_t r1, Scratch& scratch) const;
     std::uint32_t wholeStart(std::uint32_t from, const Best& best, Scratch& scratch) const;
-    std::pair<std::uint32_t, std::uint32_t> partStart(std::uint32_t from, const Best& best, Scratch& scratch) const;
+    std::pair<std::uint32_t, std::uint32_t> partStart(std::uint32_t from, const Best& best, std::uint32_t r0,
+                                                      Scratch& scratch) const;
 
     std::vector<char32_t> m_selection;
     PassageRule m_rule;
     std::vector<std::int32_t> m_selectionIds;  // id of each selection character
     std::unordered_map<char32_t, std::int32_t> m_idsOfText;
+    std::vector<std::int32_t> m_idsOfBmp;  // the same for the characters below U+10000
     std::vector<std::vector<std::int32_t>> m_idLists;  // lists of several ids
     std::size_t m_shortestHit = 0;
     std::size_t m_shortestWhole = 0;

@@ -12,6 +12,14 @@ namespace {
 
 std::uint64_t pairCode(char32_t a, char32_t b) { return (std::uint64_t(a) << 32) | b; }
 
+constexpr std::size_t PairBits = 1 << 16;
+std::size_t pairBit(std::uint64_t code)
+{
+    code ^= code >> 29;
+    code *= 0xbf58476d1ce4e5b9ULL;
+    return std::size_t(code >> 48);
+}
+
 // The fewest pair positions of a whole passage: for each length the passage can have, the
 // largest distance its score allows, and the pairs that leave (never below 0).
 std::size_t wholePairsNeeded(const PassageAligner& aligner)
@@ -36,23 +44,36 @@ PairFilter::PairFilter(const PassageAligner& aligner) : m_aligner(aligner)
 {
     const std::vector<char32_t>& q = aligner.selection();
     const PassageRule& rule = aligner.rule();
+    m_pairBits.assign(PairBits / 64, 0);
     if (aligner.shortestHit() == 0)
         return;
-    std::map<std::pair<char32_t, char32_t>, std::size_t> positions;
+    std::map<std::pair<char32_t, char32_t>, std::vector<std::uint32_t>> positions;
     for (std::size_t i = 0; i + 1 < q.size(); ++i)
-        ++positions[{q[i], q[i + 1]}];
-    for (const auto& [pair, count] : positions) {
-        m_pairs.push_back({pair.first, pair.second, count});
+        positions[{q[i], q[i + 1]}].push_back(std::uint32_t(i));
+    for (const auto& [pair, at] : positions) {
+        m_pairs.push_back({pair.first, pair.second, at.size()});
         for (char32_t a : aligner.sameAs(pair.first)) {
-            for (char32_t b : aligner.sameAs(pair.second))
-                m_textPairs.insert(pairCode(a, b));
+            for (char32_t b : aligner.sameAs(pair.second)) {
+                const std::uint64_t code = pairCode(a, b);
+                std::vector<std::uint32_t>& list = m_positionsOf[code];
+                list.insert(list.end(), at.begin(), at.end());
+                m_pairBits[pairBit(code) / 64] |= std::uint64_t(1) << (pairBit(code) % 64);
+            }
         }
     }
     if (rule.similarityMille >= 600)
         m_pairsNeeded = std::min(std::size_t(rule.minLength - 1), wholePairsNeeded(aligner));
+
+    const std::int64_t sp = rule.similarityMille;
+    m_partNeeded = 4 * (1000 - sp) * (rule.minLength - 1);
+    m_wholeNeeded = -(1000 - sp) * (std::int64_t(q.size()) + 1);
 }
 
-bool PairFilter::isSelectionPair(char32_t a, char32_t b) const { return m_textPairs.count(pairCode(a, b)) > 0; }
+bool PairFilter::isSelectionPair(std::uint64_t code) const
+{
+    const std::size_t bit = pairBit(code);
+    return (m_pairBits[bit / 64] >> (bit % 64) & 1) && m_positionsOf.count(code) > 0;
+}
 
 std::vector<std::uint32_t> PairFilter::candidates(const ContentIndex& index, std::size_t recordCount) const
 {
@@ -87,46 +108,90 @@ std::vector<std::uint32_t> PairFilter::candidates(const ContentIndex& index, std
     return out;
 }
 
-bool PairFilter::mayHold(std::span<const char32_t> text) const
+// A window [s, e) of ℓ = e − s characters holds C = held[e − 1] − held[s] marked pair positions
+// (held[p]: the marked positions before p). A part needs (1000 + sp)C − (5sp − 3000)ℓ ≥
+// 4(1000 − sp)L − (1000 + sp), that is V(e − 1) − V(s) ≥ 4(1000 − sp)(L − 1) for
+// V(p) = (1000 + sp)held[p] − (5sp − 3000)p; a whole passage 1000C − sp·ℓ ≥ −1000 − (1000 − sp)m,
+// that is U(e − 1) − U(s) ≥ −(1000 − sp)(m + 1) for U(p) = 1000·held[p] − sp·p. For an end e,
+// the starts that qualify are those up to e − length whose value is low enough; the first of
+// them is where the running minimum of the values (which only falls) first gets that low, so
+// every qualifying window ending at e lies within the one from that start, itself one.
+std::vector<std::pair<std::uint32_t, std::uint32_t>> PairFilter::covered(const std::vector<std::uint8_t>& marked,
+                                                                         bool whole) const
 {
-    const std::size_t n = text.size();
-    if (m_aligner.shortestHit() == 0 || n < m_aligner.shortestHit())
-        return false;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> out;
+    const std::size_t n = marked.size();
     const std::int64_t sp = m_aligner.rule().similarityMille;
-    const std::int64_t L = m_aligner.rule().minLength;
-    const std::int64_t m = std::int64_t(m_aligner.selection().size());
-    const std::size_t wholeLength = m_aligner.shortestWhole();
-
-    // held[p]: the selection's pairs among the pair positions before p.
     std::vector<std::int64_t> held(n, 0);
     for (std::size_t p = 0; p + 1 < n; ++p)
-        held[p + 1] = held[p] + (isSelectionPair(text[p], text[p + 1]) ? 1 : 0);
-
-    // A part in the window [s, e): with C = held[e - 1] - held[s] and ℓ = e - s ≥ L,
-    // (1000 + sp)C − (5sp − 3000)ℓ ≥ 4(1000 − sp)L − (1000 + sp), that is
-    // V(e − 1) − V(s) ≥ 4(1000 − sp)(L − 1) for V(p) = (1000 + sp)held[p] − (5sp − 3000)p.
-    auto partValue = [&](std::size_t p) { return (1000 + sp) * held[p] - (5 * sp - 3000) * std::int64_t(p); };
-    const std::int64_t partNeeded = 4 * (1000 - sp) * (L - 1);
-    std::int64_t lowest = 0;
-    for (std::size_t e = std::size_t(L); e <= n; ++e) {
-        const std::int64_t v = partValue(e - std::size_t(L));
-        lowest = e == std::size_t(L) ? v : std::min(lowest, v);
-        if (partValue(e - 1) - lowest >= partNeeded)
-            return true;
-    }
-    // A whole passage in [s, e), ℓ ≥ shortestWhole(): 1000C − sp·ℓ ≥ −1000 − (1000 − sp)m, that
-    // is U(e − 1) − U(s) ≥ −(1000 − sp)(m + 1) for U(p) = 1000·held[p] − sp·p.
-    if (wholeLength > 0 && n >= wholeLength) {
-        auto wholeValue = [&](std::size_t p) { return 1000 * held[p] - sp * std::int64_t(p); };
-        const std::int64_t wholeNeeded = -(1000 - sp) * (m + 1);
-        for (std::size_t e = wholeLength; e <= n; ++e) {
-            const std::int64_t v = wholeValue(e - wholeLength);
-            lowest = e == wholeLength ? v : std::min(lowest, v);
-            if (wholeValue(e - 1) - lowest >= wholeNeeded)
-                return true;
+        held[p + 1] = held[p] + marked[p];
+    // cover[p]: windows starting at p, less those ending at p.
+    std::vector<std::int32_t> cover(n + 1, 0);
+    bool any = false;
+    std::vector<std::int64_t> value(n);
+    std::vector<std::int64_t> lowest(n);
+    auto windows = [&](std::size_t length, std::int64_t perPair, std::int64_t perCharacter, std::int64_t needed) {
+        if (length == 0 || n < length)
+            return;
+        for (std::size_t p = 0; p < n; ++p) {
+            value[p] = perPair * held[p] - perCharacter * std::int64_t(p);
+            lowest[p] = p == 0 ? value[p] : std::min(lowest[p - 1], value[p]);
         }
+        for (std::size_t e = length; e <= n; ++e) {
+            const std::int64_t most = value[e - 1] - needed;  // the highest value a start may have
+            const std::size_t last = e - length;
+            if (lowest[last] > most)
+                continue;
+            const auto first = std::partition_point(lowest.begin(), lowest.begin() + std::ptrdiff_t(last) + 1,
+                                                    [&](std::int64_t v) { return v > most; });
+            ++cover[std::size_t(first - lowest.begin())];
+            --cover[e];
+            any = true;
+        }
+    };
+    windows(std::size_t(m_aligner.rule().minLength), 1000 + sp, 5 * sp - 3000, m_partNeeded);
+    if (whole)
+        windows(m_aligner.shortestWhole(), 1000, sp, m_wholeNeeded);
+    if (!any)
+        return out;
+    std::int32_t depth = 0;
+    for (std::size_t p = 0; p < n; ++p) {
+        const bool was = depth > 0;
+        depth += cover[p];
+        if (!was && depth > 0)
+            out.emplace_back(std::uint32_t(p), std::uint32_t(p));
+        if (depth > 0)
+            out.back().second = std::uint32_t(p + 1);
     }
-    return false;
+    return out;
+}
+
+std::vector<std::pair<std::uint32_t, std::uint32_t>> PairFilter::spans(std::span<const char32_t> text) const
+{
+    if (m_aligner.shortestHit() == 0 || text.size() < m_aligner.shortestHit())
+        return {};
+    std::vector<std::uint8_t> marked(text.size(), 0);
+    for (std::size_t p = 0; p + 1 < text.size(); ++p)
+        marked[p] = isSelectionPair(pairCode(text[p], text[p + 1])) ? 1 : 0;
+    return covered(marked, m_aligner.shortestWhole() > 0);
+}
+
+std::vector<std::pair<std::uint32_t, std::uint32_t>> PairFilter::partRows(std::span<const char32_t> text) const
+{
+    // The selection's pair positions marked where `text` holds them.
+    std::vector<std::uint8_t> marked(m_aligner.selection().size(), 0);
+    for (std::size_t p = 0; p + 1 < text.size(); ++p) {
+        const std::uint64_t code = pairCode(text[p], text[p + 1]);
+        const std::size_t bit = pairBit(code);
+        if (!(m_pairBits[bit / 64] >> (bit % 64) & 1))
+            continue;
+        const auto it = m_positionsOf.find(code);
+        if (it == m_positionsOf.end())
+            continue;
+        for (std::uint32_t i : it->second)
+            marked[i] = 1;
+    }
+    return covered(marked, false);
 }
 
 }  // namespace orlemis::search

@@ -5,8 +5,11 @@
 //   1. the content index: a record must hold at least pairsNeeded() of the selection's pair
 //      positions (a pair position counts when the record holds its two characters, or their
 //      variant mates, next to each other with punctuation skipped);
-//   2. the record's text: some window of it must hold enough pairs of the selection for its
-//      length (mayHold()).
+//   2. the record's text: only the windows of it that hold enough of the selection's pairs
+//      for their length can be a hit's span, and only the stretches these windows cover are
+//      aligned (spans()), the text on either side of each hit narrowed down again; within
+//      them, only the stretches of the selection that hold enough of the text's pairs
+//      (partRows()).
 //
 // Why a hit cannot be missed (the q-gram lemma for pairs). Let q, t be a hit's spans with
 // ed(q, t) = k, and read the alignment that makes k. A pair position of t (two neighbouring
@@ -23,30 +26,35 @@
 //             k allowed: the fewest pairs over those lengths (worked out, not bounded).
 // pairsNeeded() is the smaller of the two; below S = 0.6 the pairs of a part prove nothing
 // (a long part may lose more pairs to its differences than it has) and it is 0: every record
-// is aligned. mayHold() asks the same of each window of the text, [s, s + ℓ): a part needs
-// C ≥ ℓ − 1 − 4α(ℓ − L)/(1 − α) of its pair positions to be the selection's, for some ℓ ≥ L;
-// a whole C ≥ ℓ − 1 − 2α(m + ℓ), for some ℓ ≥ shortestWhole(). Both are linear in ℓ, so a
-// running minimum over the window's start finds the best window for every end at once.
+// is aligned. The same bound asks of each window of the text, [s, s + ℓ), holding C of the
+// selection's pairs: a part needs C ≥ ℓ − 1 − 4α(ℓ − L)/(1 − α) for ℓ ≥ L, a whole passage
+// C ≥ ℓ − 1 − 2α(m + ℓ) for ℓ ≥ shortestWhole(). Both are linear in ℓ: with running sums,
+// the windows ending at e that qualify are those starting at or after the first start that
+// does, so every end gives one interval, and spans() are the stretches these intervals
+// cover, joined where they overlap. A hit's own span is one of the windows: it lies within
+// one stretch. From the selection's side the lemma reads the same (a part keeps at least
+// |q| − 1 − 2k of its pair positions, k ≤ 2α(|q| − L)/(1 − α)): partRows() are the
+// selection's stretches covered by windows holding enough pairs of the text's span.
 //
 //   selection 桂枝湯主之 (m 5), L 4, S 0.8: a part needs 3 pair positions (an exact copy of 4
 //   characters, 桂枝湯主, holds 3); a whole passage, 5 or 6 characters with one difference
 //   (桂枝湯主治), needs 2: pairsNeeded() is 2. The text 桂枝加葛根湯主治 holds 桂枝 and 湯主,
-//   too far apart for any window: mayHold() is false. 白朮湯主之 holds 湯主 and 主之, as a
-//   whole passage with one change would (桂X湯主之): mayHold() is true, though its two
+//   too far apart for any window: spans() is empty. 白朮湯主之 holds 湯主 and 主之, as a
+//   whole passage with one change would (桂X湯主之): spans() is all of it, though its two
 //   changes make it no hit.
 
 #include "passagealign.h"
 
 #include <cstdint>
 #include <span>
-#include <unordered_set>
+#include <unordered_map>
 #include <vector>
 
 namespace orlemis::search {
 
 class ContentIndex;
 
-class PairFilter {
+class PairFilter : public SpanNarrowing {
 public:
     explicit PairFilter(const PassageAligner& aligner);
 
@@ -57,22 +65,35 @@ public:
     // ascending; every record when pairsNeeded() is 0 (then the index is not read).
     std::vector<std::uint32_t> candidates(const ContentIndex& index, std::size_t recordCount) const;
 
-    // Step 2: whether `text` (read as the aligner reads it) has a window that can hold a hit.
-    bool mayHold(std::span<const char32_t> text) const;
+    // Step 2: the stretches of `text` (read as the aligner reads it) that can hold a hit,
+    // each hit lying within one of them; none when the text can hold no hit.
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> spans(std::span<const char32_t> text) const override;
+    // The stretches of the selection a part within `text` can take.
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> partRows(std::span<const char32_t> text) const override;
 
 private:
-    bool isSelectionPair(char32_t a, char32_t b) const;
+    bool isSelectionPair(std::uint64_t code) const;
+    // The stretches of a sequence of n characters covered by windows that can be a hit's span
+    // (a part's, or with `whole` also a whole passage's), given for each pair position
+    // whether it is marked (held by the other side).
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> covered(const std::vector<std::uint8_t>& marked,
+                                                                 bool whole) const;
 
     const PassageAligner& m_aligner;
     std::size_t m_pairsNeeded = 0;
+    std::int64_t m_partNeeded = 0;
+    std::int64_t m_wholeNeeded = 0;
     // The selection's distinct pairs, each with the number of its positions.
     struct Pair {
         char32_t a, b;
         std::size_t positions;
     };
     std::vector<Pair> m_pairs;
-    // Every pair of text characters that is one of the selection's, mates included.
-    std::unordered_set<std::uint64_t> m_textPairs;
+    // Every pair of text characters that is one of the selection's (mates included), with the
+    // selection's pair positions it matches; and a bit a hash of each, to pass over most
+    // pairs of a text without looking them up.
+    std::unordered_map<std::uint64_t, std::vector<std::uint32_t>> m_positionsOf;
+    std::vector<std::uint64_t> m_pairBits;
 };
 
 }  // namespace orlemis::search

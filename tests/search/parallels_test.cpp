@@ -423,10 +423,12 @@ void ParallelsTest::pairFilterExample()
     const search::PassageAligner aligner(prepared("桂枝湯主之"), {4, 800, false});
     const search::PairFilter filter(aligner);
     QCOMPARE(filter.pairsNeeded(), std::size_t(2));
-    QVERIFY(!filter.mayHold(prepared("桂枝加葛根湯主治")));
-    QVERIFY(filter.mayHold(prepared("白朮湯主之")));
-    QVERIFY(filter.mayHold(prepared("桂枝湯主治")));
-    QVERIFY(filter.mayHold(prepared("與桂枝湯主")));
+    using Spans = std::vector<std::pair<std::uint32_t, std::uint32_t>>;
+    QCOMPARE(filter.spans(prepared("桂枝加葛根湯主治")), Spans{});
+    QCOMPARE(filter.spans(prepared("白朮湯主之")), (Spans{{0, 5}}));
+    // A part's window of 4 (桂枝湯主), a whole passage's of 5 or 6 (與桂枝湯主, 桂枝湯主治).
+    QCOMPARE(filter.spans(prepared("與桂枝湯主治。甲乙丙丁戊己庚辛壬癸子丑")), (Spans{{0, 7}}));
+    QCOMPARE(filter.spans(prepared("甲乙丙丁戊己庚辛壬癸子丑寅卯辰巳午未申酉戌亥桂枝湯主")), (Spans{{20, 26}}));
 }
 
 void ParallelsTest::reuseMapOfARecord()
