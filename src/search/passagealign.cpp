@@ -373,7 +373,10 @@ std::vector<AlignedPassage> PassageAligner::align(std::span<const char32_t> text
             any = any || scratch.textIds[e] != -1;
         }
     }
-    if (!any)
+    // A text sharing no character with the selection holds no part, nor a whole passage,
+    // whose score would be at most (1000 − sp)(m + |t|) − 2000·max(m, |t|) < 0; at S = 0
+    // only, a passage of nothing but substitutions scores 0 and still counts.
+    if (!any && m_rule.similarityMille > 0)
         return hits;
 
     while (!spans.empty()) {

@@ -246,6 +246,7 @@ void ParallelsTest::alignmentAgainstReference_data()
     QTest::newRow("low similarity") << "甲乙丙丁戊己庚辛" << "甲X丙Y戊Z庚W" << 2 << 300 << false;
     QTest::newRow("variant mates") << "人參三兩" << "用人蔘三兩半" << 3 << 800 << true;
     QTest::newRow("similarity 0") << "甲乙丙" << "丁戊己甲" << 2 << 0 << false;
+    QTest::newRow("similarity 0: a whole passage with no character in common") << "甲乙丙丁" << "子丑寅卯辰" << 4 << 0 << false;
     QTest::newRow("highest similarity allowed") << "甲乙丙丁戊" << "甲乙丙丁戊甲乙X丁戊" << 5 << 990 << false;
 }
 
