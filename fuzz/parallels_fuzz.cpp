@@ -12,7 +12,8 @@
 //   - each hit's passage and part of the selection read back as the spans it names, with
 //     the distance the reference gives them;
 //   - the side-by-side runs of the selection against each passage give both texts back,
-//     with as many changed, missing and added characters as their edit distance.
+//     with as many changed, missing and added characters as their edit distance;
+//   - each text is read as the search reads it (preparePassageText against prepareUtf8).
 #include "input.h"
 
 #include <support/parallelsreference.h>
@@ -82,8 +83,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     search::Catalogue catalogue;
     std::vector<std::vector<char32_t>> prepared;
+    search::PreparedText fast;
     for (std::size_t r = 0; r < texts.size(); ++r) {
-        prepared.push_back(search::prepareUtf8(texts[r], true).chars);
+        const search::PreparedText slow = search::prepareUtf8(texts[r], true);
+        search::preparePassageText(texts[r], fast);
+        if (fast.chars != slow.chars || fast.origin != slow.origin || fast.width != slow.width)
+            fail("the text is read otherwise than the search reads it", r);
+        prepared.push_back(slow.chars);
         if (prepared.back().size() > 40)
             return 0;
         catalogue.append("s", "b\\h.htm", r % 4 == 3 ? search::Catalogue::Value() : texts[r], "d");

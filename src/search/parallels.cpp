@@ -117,12 +117,12 @@ struct Search {
     const std::vector<int>& selectionCodePoints;  // start and end of each prepared selection character
 
     // The hits of one record, placed in its content.
-    void record(std::uint32_t r, PassageAligner::Scratch& scratch, std::vector<ParallelHit>& out) const
+    void record(std::uint32_t r, PassageAligner::Scratch& scratch, PreparedText& text, std::vector<ParallelHit>& out) const
     {
         const Catalogue::Value content = catalogue.content(r);
         if (!content || content->size() < aligner.shortestHit())
             return;
-        const PreparedText text = prepareUtf8(*content, true);
+        preparePassageText(*content, text);
         const std::vector<AlignedPassage> found = aligner.align(text.chars, scratch, filter);
         if (found.empty())
             return;
@@ -191,6 +191,7 @@ Result<std::vector<ParallelHit>> runSearch(const Catalogue& catalogue, std::stri
     auto work = [&] {
         try {
             PassageAligner::Scratch scratch;
+            PreparedText text;
             std::vector<ParallelHit> mine;
             constexpr std::size_t Chunk = 64;
             for (;;) {
@@ -202,7 +203,7 @@ Result<std::vector<ParallelHit>> runSearch(const Catalogue& catalogue, std::stri
                     break;
                 }
                 for (std::size_t k = from; k < std::min(records.size(), from + Chunk); ++k)
-                    search.record(records[k], scratch, mine);
+                    search.record(records[k], scratch, text, mine);
             }
             const std::lock_guard<std::mutex> guard(lock);
             hits.insert(hits.end(), std::make_move_iterator(mine.begin()), std::make_move_iterator(mine.end()));

@@ -6,6 +6,7 @@
 #include "passagealign.h"
 
 #include "likefold.h"
+#include "utf8.h"
 #include "variants.h"
 
 #include <algorithm>
@@ -61,6 +62,31 @@ PassageAligner::PassageAligner(std::vector<char32_t> selection, PassageRule rule
         m_shortestWhole = std::max<std::size_t>(1, (m * (1000 + sp) + (3000 - sp) - 1) / (3000 - sp));
         m_shortestHit = std::min(L, m_shortestWhole);
     }
+}
+
+void preparePassageText(std::string_view text, PreparedText& out)
+{
+    // At most one character a byte: the buffers are sized once and cut to what was read.
+    out.chars.resize(text.size());
+    out.origin.resize(text.size());
+    out.width.resize(text.size());
+    std::size_t n = 0;
+    for (std::size_t pos = 0; pos < text.size();) {
+        const std::size_t at = pos;
+        const char32_t c = nextCodePoint(text, pos);
+        // An invalid byte (0xDC00 + byte) is no punctuation: it stays a character, as
+        // prepareUtf8 keeps it.
+        const bool ideograph = c >= 0x3400 && c <= 0x9FFF;
+        if (!ideograph && !(c >= 0xDC00 && c <= 0xDCFF) && isSkippedByPunctuationBlindSearch(c))
+            continue;
+        out.chars[n] = ideograph ? c : jetFold(c);
+        out.origin[n] = std::uint32_t(at);
+        out.width[n] = std::uint8_t(pos - at);
+        ++n;
+    }
+    out.chars.resize(n);
+    out.origin.resize(n);
+    out.width.resize(n);
 }
 
 std::vector<char32_t> charactersSameAs(char32_t q, bool variants)

@@ -45,8 +45,11 @@
 // Scores are kept as integers: S in thousandths (sp, 0 to 990) and every score times 2000, so
 // a match adds 2(1000 − sp), a substitution takes 2sp and a gap 1000 + sp.
 
+#include "keywordmatch.h"
+
 #include <cstdint>
 #include <span>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -70,6 +73,11 @@ struct PassageRule {
         return ((1000 - similarityMille) * (a + b) - score) / 2000;
     }
 };
+
+// prepareUtf8(text, true) into `out`, whose buffers are kept for the next text: the same
+// characters, origins and widths, read faster where most of a text is, the ideographs of
+// U+3400–U+9FFF, which are neither skipped nor folded.
+void preparePassageText(std::string_view text, PreparedText& out);
 
 // same(q, t) of the definitions above: t is q, or with `variants` one of q's variant mates
 // (folded as the text is).

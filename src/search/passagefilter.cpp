@@ -122,16 +122,24 @@ std::vector<std::pair<std::uint32_t, std::uint32_t>> PairFilter::covered(const s
     std::vector<std::pair<std::uint32_t, std::uint32_t>> out;
     const std::size_t n = marked.size();
     const std::int64_t sp = m_aligner.rule().similarityMille;
-    std::vector<std::int64_t> held(n, 0);
+    // Working memory of this thread, kept from one text to the next.
+    thread_local std::vector<std::int64_t> held;
+    thread_local std::vector<std::int32_t> cover;
+    thread_local std::vector<std::int64_t> value;
+    thread_local std::vector<std::int64_t> lowest;
+    held.assign(n, 0);
     for (std::size_t p = 0; p + 1 < n; ++p)
         held[p + 1] = held[p] + marked[p];
     // cover[p]: windows starting at p, less those ending at p.
-    std::vector<std::int32_t> cover(n + 1, 0);
+    cover.assign(n + 1, 0);
     bool any = false;
-    std::vector<std::int64_t> value(n);
-    std::vector<std::int64_t> lowest(n);
-    auto windows = [&](std::size_t length, std::int64_t perPair, std::int64_t perCharacter, std::int64_t needed) {
-        if (length == 0 || n < length)
+    value.resize(n);
+    lowest.resize(n);
+    // `fewest`: the fewest marked positions any qualifying window holds, when known; a
+    // sequence with fewer has none (most texts, and the text beside a hit).
+    auto windows = [&](std::size_t length, std::int64_t perPair, std::int64_t perCharacter, std::int64_t needed,
+                       std::int64_t fewest) {
+        if (length == 0 || n < length || held[n - 1] < fewest)
             return;
         for (std::size_t p = 0; p < n; ++p) {
             value[p] = perPair * held[p] - perCharacter * std::int64_t(p);
@@ -149,9 +157,16 @@ std::vector<std::pair<std::uint32_t, std::uint32_t>> PairFilter::covered(const s
             any = true;
         }
     };
-    windows(std::size_t(m_aligner.rule().minLength), 1000 + sp, 5 * sp - 3000, m_partNeeded);
+    // The pairs a whole passage's window needs grow with its length, and from S = 0.6 on so
+    // do a part's: the fewest are those of the shortest window, W − 1 − 2α(m + W) for a whole
+    // passage of W characters (rounded down), L − 1 for a part.
+    const std::int64_t L = m_aligner.rule().minLength;
+    const std::int64_t m = std::int64_t(m_aligner.selection().size());
+    const std::int64_t W = std::int64_t(m_aligner.shortestWhole());
+    windows(std::size_t(L), 1000 + sp, 5 * sp - 3000, m_partNeeded, sp >= 600 ? L - 1 : 0);
     if (whole)
-        windows(m_aligner.shortestWhole(), 1000, sp, m_wholeNeeded);
+        windows(std::size_t(W), 1000, sp, m_wholeNeeded,
+                std::max<std::int64_t>(0, (1000 * (W - 1) - (1000 - sp) * (m + W)) / 1000));
     if (!any)
         return out;
     std::int32_t depth = 0;
@@ -170,7 +185,8 @@ std::vector<std::pair<std::uint32_t, std::uint32_t>> PairFilter::spans(std::span
 {
     if (m_aligner.shortestHit() == 0 || text.size() < m_aligner.shortestHit())
         return {};
-    std::vector<std::uint8_t> marked(text.size(), 0);
+    thread_local std::vector<std::uint8_t> marked;
+    marked.assign(text.size(), 0);
     for (std::size_t p = 0; p + 1 < text.size(); ++p)
         marked[p] = isSelectionPair(pairCode(text[p], text[p + 1])) ? 1 : 0;
     return covered(marked, m_aligner.shortestWhole() > 0);
@@ -179,7 +195,8 @@ std::vector<std::pair<std::uint32_t, std::uint32_t>> PairFilter::spans(std::span
 std::vector<std::pair<std::uint32_t, std::uint32_t>> PairFilter::partRows(std::span<const char32_t> text) const
 {
     // The selection's pair positions marked where `text` holds them.
-    std::vector<std::uint8_t> marked(m_aligner.selection().size(), 0);
+    thread_local std::vector<std::uint8_t> marked;
+    marked.assign(m_aligner.selection().size(), 0);
     for (std::size_t p = 0; p + 1 < text.size(); ++p) {
         const std::uint64_t code = pairCode(text[p], text[p + 1]);
         const std::size_t bit = pairBit(code);

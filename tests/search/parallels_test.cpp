@@ -9,6 +9,7 @@
 #include <search/catalogue.h>
 #include <search/contentindex.h>
 #include <search/keywordmatch.h>
+#include <search/likefold.h>
 #include <search/parallels.h>
 #include <search/passagealign.h>
 #include <search/passagediff.h>
@@ -123,6 +124,9 @@ private slots:
     void selectionTooLong();
     void selectionShorterThanMinimum();
     void cancelled();
+    void preparedAsTheSearchPreparesIt_data();
+    void preparedAsTheSearchPreparesIt();
+    void ideographsNeitherSkippedNorFolded();
 };
 
 void ParallelsTest::plantedCopies_data()
@@ -536,6 +540,40 @@ void ParallelsTest::cancelled()
     search::ParallelOptions options;
     options.cancel = &cancel;
     QVERIFY(!search::findParallelHits(*catalogue, testing::plantedPassage(), options).ok());
+}
+
+void ParallelsTest::preparedAsTheSearchPreparesIt_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::newRow("ideographs and punctuation") << QByteArray("太陽病，發熱。「汗出」　惡風");
+    QTest::newRow("Latin letters in either case") << QByteArray("Abc ÉTÉ ß Ω");
+    QTest::newRow("bytes that are no UTF-8") << QByteArray("甲\xe4\xb8乙\xff\xfd丙\x80");
+    QTest::newRow("ideographs at the edges of the fast range") << QByteArray("\xe3\x90\x80\xe4\xb7\x80\xe9\xbf\xbf\xe3\x8f\xbf");
+    QTest::newRow("beyond the BMP") << QByteArray("𠀀，𪚥");
+    QTest::newRow("marks the search skips and keeps") << QByteArray("桂∶芍○〇□■△");
+    QTest::newRow("controls") << QByteArray("甲\t乙\r\n丙\x01");
+    QTest::newRow("empty") << QByteArray();
+}
+
+void ParallelsTest::preparedAsTheSearchPreparesIt()
+{
+    QFETCH(QByteArray, text);
+    const std::string_view view(text.constData(), std::size_t(text.size()));
+    const search::PreparedText expected = search::prepareUtf8(view, true);
+    search::PreparedText got;
+    got.chars = {U'x', U'y'};  // what a text before left in the buffers
+    search::preparePassageText(view, got);
+    QVERIFY(got.chars == expected.chars);
+    QVERIFY(got.origin == expected.origin);
+    QVERIFY(got.width == expected.width);
+}
+
+void ParallelsTest::ideographsNeitherSkippedNorFolded()
+{
+    for (char32_t c = 0x3400; c <= 0x9FFF; ++c) {
+        if (search::isSkippedByPunctuationBlindSearch(c) || search::jetFold(c) != c)
+            QFAIL(qPrintable(QStringLiteral("U+%1").arg(quint32(c), 4, 16)));
+    }
 }
 
 QTEST_GUILESS_MAIN(ParallelsTest)
