@@ -1,9 +1,11 @@
 #pragma once
 // Parallel passages (互見): where else in the library a passage occurs, and how it differs.
 //
-//   findParallels(catalogue, "太陽病，發熱，汗出，惡風，脈緩者，名為中風。", {})
-//     -> 傷寒論  卷二 ... 太陽病，發熱，汗出，惡風，脈緩者，名為中風。  similarity 1.00, 16 characters
-//        金匱要略 ...    太陽病發熱汗出惡風脈緩者名曰中風               similarity 0.94 (為/曰)
+//   findParallels(sample store, "太陽病，發熱無汗，反惡寒者，名曰剛痙。太陽病，發熱汗出，而不惡寒，
+//                 名曰柔痙。太陽病，發熱，脈沉而細者，名曰痙，為難治。", {})
+//     -> 金匱要略  痓濕暍病脈證治第二  the same 46 characters                similarity 1.000
+//        傷寒論    辨痓濕暍脈證第四    ...發熱汗出，不惡寒者，名曰柔痙...名曰痙。太陽病
+//                                     (而 missing, 者 added, 為難治 / 太陽病) similarity 0.891
 //   findParallels(catalogue, <a long chapter's first 200 characters>, {})
 //     -> the whole selection where it recurs, and the parts of it (at least L characters)
 //        that recur alone

@@ -28,7 +28,7 @@
 //                    comes to the fraction 1 − S.)
 // The hits of a record are chosen in a span G of it, at first the whole text:
 //   1. if G holds a whole passage, the best one: highest score, then the earliest end, then
-//      the latest start (no stretch a lower score would add);
+//      the latest start (a stretch that adds nothing to the score is left out);
 //   2. else if G holds a part, the best: highest score, then the earliest end in the record,
 //      the earliest end in the selection, the latest start in the record, the latest start
 //      in the selection;
