@@ -2,7 +2,6 @@
 
 #include "cli.h"
 
-#include <search/books.h>
 #include <search/connstring.h>
 #include <search/linetext.h>
 #include <search/messages.h>
@@ -43,19 +42,6 @@ QByteArray field(const QString& text) { return search::lineText(text).toUtf8(); 
 
 QByteArray similarityText(double similarity) { return QByteArray::number(similarity, 'f', 3); }
 
-// The record whose document path is `path`, compared as a scope compares paths (either
-// slash, any letter case).
-std::optional<std::uint32_t> recordAt(const search::Catalogue& catalogue, const QString& path)
-{
-    const QString wanted = search::bookKey(path);
-    for (std::size_t r = 0; r < catalogue.size(); ++r) {
-        const auto htm = catalogue.htm(r);
-        if (htm && search::bookKey(QString::fromUtf8(htm->data(), qsizetype(htm->size()))) == wanted)
-            return std::uint32_t(r);
-    }
-    return std::nullopt;
-}
-
 QString htmOf(const search::Catalogue& catalogue, std::uint32_t record)
 {
     const auto htm = catalogue.htm(record);
@@ -89,7 +75,7 @@ int printHits(const search::Catalogue& catalogue, const QString& text, const sea
 
 int printReuse(const search::Catalogue& catalogue, const QString& path, const search::ParallelOptions& options)
 {
-    const std::optional<std::uint32_t> record = recordAt(catalogue, path);
+    const std::optional<std::uint32_t> record = search::recordWithPath(catalogue, path);
     if (!record) {
         printErr(search::lineText(QStringLiteral("找不到文件路徑為 %1 的記錄。").arg(path)) + QLatin1Char('\n'));
         return ExitNoResult;

@@ -57,6 +57,17 @@ int comparedCharacters(const QString& text)
     return int(prepareUtf8(std::string_view(utf8.constData(), std::size_t(utf8.size())), true).chars.size());
 }
 
+std::optional<std::uint32_t> recordWithPath(const Catalogue& catalogue, const QString& path)
+{
+    const QString wanted = bookKey(path);
+    for (std::size_t r = 0; r < catalogue.size(); ++r) {
+        const Catalogue::Value htm = catalogue.htm(r);
+        if (htm && bookKey(QString::fromUtf8(htm->data(), qsizetype(htm->size()))) == wanted)
+            return std::uint32_t(r);
+    }
+    return std::nullopt;
+}
+
 namespace {
 
 // Code points before each of the ascending byte offsets of `text` (offsets on character

@@ -123,4 +123,10 @@ Result<std::vector<ReusedPassage>> reuseMap(const Catalogue& catalogue, std::uin
 // The characters of `text` compared, punctuation left out.
 int comparedCharacters(const QString& text);
 
+// The first record whose document path is `path`, compared as a scope compares paths (either
+// slash, any letter case): for a view that knows the path of the record a text was selected
+// in, to give it as the source.
+//   recordWithPath(catalogue, "SHANG/012.htm") -> the record of shang\012.htm
+std::optional<std::uint32_t> recordWithPath(const Catalogue& catalogue, const QString& path);
+
 }  // namespace orlemis::search

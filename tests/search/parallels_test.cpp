@@ -124,6 +124,8 @@ private slots:
     void selectionTooLong();
     void selectionShorterThanMinimum();
     void cancelled();
+    void recordByPath_data();
+    void recordByPath();
     void preparedAsTheSearchPreparesIt_data();
     void preparedAsTheSearchPreparesIt();
     void ideographsNeitherSkippedNorFolded();
@@ -540,6 +542,25 @@ void ParallelsTest::cancelled()
     search::ParallelOptions options;
     options.cancel = &cancel;
     QVERIFY(!search::findParallelHits(*catalogue, testing::plantedPassage(), options).ok());
+}
+
+void ParallelsTest::recordByPath_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<int>("record");
+    QTest::newRow("as stored") << "jin\\021.htm" << 1;
+    QTest::newRow("slash and letter case") << "JIN/021.HTM" << 1;
+    QTest::newRow("a path that names a folder only") << "jin" << -1;
+    QTest::newRow("none") << "jin\\022.htm" << -1;
+}
+
+void ParallelsTest::recordByPath()
+{
+    QFETCH(QString, path);
+    QFETCH(int, record);
+    const auto catalogue = catalogueOf(testing::plantedRecords());
+    const std::optional<std::uint32_t> found = search::recordWithPath(*catalogue, path);
+    QCOMPARE(found ? int(*found) : -1, record);
 }
 
 void ParallelsTest::preparedAsTheSearchPreparesIt_data()
