@@ -2,7 +2,9 @@
 // then a 0xFD byte, then the records' texts separated by 0xFE bytes (raw bytes, so invalid
 // UTF-8 is exercised too; every third record has NULL content). The first byte also picks
 // the index's block size (tiny blocks put character pairs across block boundaries).
-// Both "all" and "any" of the patterns must find exactly the records the scan finds; and
+// Both "all" and "any" of the patterns must find exactly the records the scan finds; the
+// first pattern beside a group of the others (any of them) exactly the records that hold
+// them, read one by one; and
 // read as keywords of the punctuation-blind search, the index's candidates must hold every
 // record where the keyword occurs with punctuation skipped.
 #include "input.h"
@@ -10,6 +12,7 @@
 #include <search/cataloguesearch.h>
 #include <search/contentindex.h>
 #include <search/keywordmatch.h>
+#include <search/likescanner.h>
 
 #include <QString>
 
@@ -53,6 +56,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (scanned != indexed) {
             std::fprintf(stderr, "%s: scan finds %zu records, index %zu\n",
                          match == StatementPlan::Match::All ? "all" : "any", scanned.size(), indexed.size());
+            std::abort();
+        }
+    }
+    // The patterns after the first as one group of alternatives beside it: the records
+    // holding the first and any of the others, with the index as without.
+    if (patterns.size() >= 2) {
+        StatementPlan plan;
+        plan.patterns.emplace_back(patterns[0]);
+        plan.groups.emplace_back(patterns.begin() + 1, patterns.end());
+        std::vector<std::uint32_t> expected;
+        for (std::size_t r = 0; r < catalogue.size(); ++r) {
+            const Catalogue::Value v = catalogue.content(r);
+            if (!v || !LikeScanner(patterns[0]).matches(*v))
+                continue;
+            if (std::any_of(patterns.begin() + 1, patterns.end(), [&](std::string_view p) { return LikeScanner(p).matches(*v); }))
+                expected.push_back(std::uint32_t(r));
+        }
+        SearchOptions options;
+        options.index = index.get();
+        if (searchCatalogue(catalogue, plan) != expected || searchCatalogue(catalogue, plan, options) != expected) {
+            std::fprintf(stderr, "a group of alternatives: the search differs from every record tried\n");
             std::abort();
         }
     }

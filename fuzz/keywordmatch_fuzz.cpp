@@ -1,10 +1,11 @@
 // The position matcher of the search switches against the statement's matcher. Input: a
 // flags byte (bit 0 variants, bit 1 punctuation skipped), the keyword, a 0xFF byte, the
 // text (raw bytes: invalid UTF-8 in the text is exercised too).
-//   - without skipping, the keyword occurs exactly when the statement's pattern
-//     %keyword% (with variants: its expanded form) matches;
-//   - with skipping, the candidate pattern (jetForm spread) matches whenever it occurs,
-//     so the statement never loses a record the filter would keep;
+//   - without skipping, the keyword occurs exactly when one of the statement's patterns
+//     %keyword% (with variants: its expanded form, and that of the traditional word a
+//     simplified one stands for) matches;
+//   - with skipping, one of the candidate patterns (jetForms spread) matches whenever it
+//     occurs, so the statement never loses a record the filter would keep;
 //   - the byte-level test and the prepared-text test agree; occurrences lie in the text;
 //   - on a short text, without variants or skipping: at every end where some stretch of
 //     the text matches the keyword whole, atEveryEnd gives one occurrence, starting where
@@ -13,9 +14,11 @@
 
 #include <search/likepattern.h>
 #include <search/keywordmatch.h>
+#include <search/simplifiedwords.h>
 #include <search/variants.h>
 
 #include <QString>
+#include <QStringList>
 
 #include <algorithm>
 #include <cstdio>
@@ -83,13 +86,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
     if (!skip) {
-        const QString jet = variants ? expandVariants(keyword) : keyword;
-        const bool statement = JetPattern(("%" + jet + "%").toStdString()).matches(text);
+        QStringList forms{variants ? expandVariants(keyword) : keyword};
+        if (variants) {
+            for (const QString& word : simplifiedWordForms(keyword))
+                forms << expandVariants(word);
+        }
+        const bool statement = std::any_of(forms.begin(), forms.end(), [&](const QString& jet) {
+            return JetPattern(("%" + jet + "%").toStdString()).matches(text);
+        });
         if (statement != occurs) {
             std::fprintf(stderr, "matcher %d, statement %d\n", occurs, statement);
             std::abort();
         }
-    } else if (occurs && !JetPattern(("%" + matcher.jetForm(true) + "%").toStdString()).matches(text)) {
+    } else if (const QStringList forms = matcher.jetForms(true);
+               occurs && std::none_of(forms.begin(), forms.end(), [&](const QString& jet) {
+                   return JetPattern(("%" + jet + "%").toStdString()).matches(text);
+               })) {
         std::fprintf(stderr, "the candidate pattern lost a record the filter keeps\n");
         std::abort();
     }

@@ -18,7 +18,9 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QCursor>
 #include <QFileInfo>
+#include <QLabel>
 #include <QScreen>
 #include <QTextStream>
 #include <QTimer>
@@ -39,6 +41,7 @@ int main(int argc, char** argv)
     bool startScreen = false;
     bool editor = false;
     QString switches;  // letters of the search switches to turn on: v, p, a
+    bool spellingsList = false;  // open the list of spellings from the reading line
     while (!args.isEmpty() && args[0].startsWith(QLatin1String("--"))) {
         const QString option = args.takeFirst();
         if (option == QLatin1String("--maximized")) {
@@ -51,6 +54,8 @@ int main(int argc, char** argv)
             folder = args.takeFirst();
         } else if (!args.isEmpty() && option == QLatin1String("--switches")) {
             switches = args.takeFirst();
+        } else if (option == QLatin1String("--spellings")) {
+            spellingsList = true;
         } else if (!args.isEmpty() && option == QLatin1String("--row")) {
             row = args.takeFirst().toInt();
         } else if (!args.isEmpty() && option == QLatin1String("--size")) {
@@ -62,7 +67,7 @@ int main(int argc, char** argv)
         }
     }
     if (args.size() != 2) {
-        QTextStream(stderr) << "usage: searchwindowshot [--folder DIR] [--row N] [--size WxH] [--maximized] [--switches vpa] [--start|--editor]"
+        QTextStream(stderr) << "usage: searchwindowshot [--folder DIR] [--row N] [--size WxH] [--maximized] [--switches vpa] [--spellings] [--start|--editor]"
                                " QUERY OUT.png\n";
         return 64;
     }
@@ -129,7 +134,18 @@ int main(int argc, char** argv)
         box->setEditText(query);
         window.queryKeyPress(orlemis::ui::CharReturn);
         grid->setRow(row);
-        QObject::connect(view, &QWebEngineView::loadFinished, &window, [&](bool) { grab(&window); });
+        QObject::connect(view, &QWebEngineView::loadFinished, &window, [&](bool) {
+            grab(&window);
+            if (!spellingsList)
+                return;
+            // The spellings come from a worker a moment after the search; the list opens
+            // under the reading line and stays open (modal) until the grab.
+            QTimer::singleShot(700, &window, [&] {
+                auto* reading = window.findChild<QLabel*>(QStringLiteral("QueryReading"));
+                QCursor::setPos(reading->mapToGlobal(QPoint(reading->width() / 4, reading->height())));
+                emit reading->linkActivated(QStringLiteral("spellings"));
+            });
+        });
     });
     QTimer::singleShot(60000, &app, [&] { app.quit(); });
     app.exec();

@@ -7,7 +7,9 @@
 #include <search/messages.h>
 #include <search/programfolder.h>
 #include <search/querybuilder.h>
+#include <search/relevance.h>
 #include <search/resultexport.h>
+#include <search/storeindex.h>
 #include <search/searchrun.h>
 #include <search/storecache.h>
 
@@ -123,7 +125,9 @@ QStringList optionValues(const QStringList& options, const QString& name)
     return values;
 }
 
-int printRows(const CommandLine& line, bool hits, int context, bool byHits, bool csv)
+enum class RowOrder { Date, Hits, Relevance };
+
+int printRows(const CommandLine& line, bool hits, int context, RowOrder order, bool csv)
 {
     const bool useIndex = useIndexOption(line);
     const search::QueryPlan plan = search::planQuery(line.query, switchesFromOptions(line.options));
@@ -141,20 +145,34 @@ int printRows(const CommandLine& line, bool hits, int context, bool byHits, bool
     std::vector<search::RowReading> readings;
     if (hits || csv)
         readings = search::readRows(*rows, matcher, context, threadCount());
-    if (byHits) {
-        std::vector<int> counts;
-        if (readings.empty()) {
-            counts = search::countRows(*rows, matcher, threadCount());
+    if (order != RowOrder::Date) {
+        std::vector<std::size_t> rowOrder;
+        if (order == RowOrder::Relevance) {
+            const std::shared_ptr<const search::ContentIndex> index =
+                rows->catalogue() ? search::publishedIndex(*rows->catalogue()) : nullptr;
+            rowOrder = search::scoreOrder(search::relevanceScores(*rows, matcher.keywords(), index.get(), threadCount()));
         } else {
-            for (const search::RowReading& r : readings)
-                counts.push_back(r.hits);
+            std::vector<int> counts;
+            if (readings.empty()) {
+                counts = search::countRows(*rows, matcher, threadCount());
+            } else {
+                for (const search::RowReading& r : readings)
+                    counts.push_back(r.hits);
+            }
+            rowOrder = search::hitOrder(counts);
+        }
+        if (!readings.empty()) {
             std::vector<search::RowReading> sorted;
             sorted.reserve(readings.size());
-            for (std::size_t r : search::hitOrder(counts))
+            for (std::size_t r : rowOrder)
                 sorted.push_back(std::move(readings[r]));
             readings = std::move(sorted);
         }
-        rows = search::sortRowsByHits(rows, counts);
+        auto sortedRows = std::make_shared<search::ResultRows>();
+        sortedRows->setCatalogue(rows->catalogue());
+        for (std::size_t r : rowOrder)
+            sortedRows->appendRow(*rows, r);
+        rows = std::move(sortedRows);
     }
     if (csv) {
         writeOut(search::resultCsv(*rows, readings));
@@ -185,7 +203,7 @@ int printRows(const CommandLine& line, bool hits, int context, bool byHits, bool
     return 0;
 }
 
-int printBooks(const CommandLine& line)
+int printBooks(const CommandLine& line, bool csv)
 {
     const bool useIndex = useIndexOption(line);
     const search::QueryPlan plan = search::planQuery(line.query, switchesFromOptions(line.options));
@@ -197,8 +215,13 @@ int printBooks(const CommandLine& line)
         printErr(search::messages::noResult(plan.built.keywordText) + QLatin1Char('\n'));
         return ExitNoResult;
     }
+    const std::vector<search::Book> books = search::listBooks(*rows);
+    if (csv) {
+        writeOut(search::booksCsv(books));
+        return 0;
+    }
     QByteArray out;
-    for (const search::Book& book : search::listBooks(*rows))
+    for (const search::Book& book : books)
         out += QByteArray::number(book.count) + '\t' + search::lineText(book.folder).toUtf8() + '\t'
                + search::lineText(book.label).toUtf8() + '\n';
     writeOut(out);
@@ -211,7 +234,7 @@ int runSearchCommand(const QStringList& args)
 {
     const QString usage = QStringLiteral(
         "用法：orlemis search [--folder DIR] [--no-index] [--variants] [--ignore-punct] [--advanced] [--hits] "
-        "[--context N] [--scope 路徑開頭]... [--sort hits|date] [--format csv] QUERY\n"
+        "[--context N] [--scope 路徑開頭]... [--sort hits|date|relevance] [--format csv] QUERY\n"
         "--context N: 摘錄在第一個命中處前後各取 N 字，0 到 1000，預設 12\n");
     const std::optional<CommandLine> line =
         parseCommandLine(args, switchFlags() << QStringLiteral("--no-index") << QStringLiteral("--hits"),
@@ -232,11 +255,15 @@ int runSearchCommand(const QStringList& args)
         }
     }
     const QStringList sort = optionValues(line->options, QStringLiteral("--sort"));
-    if (!sort.isEmpty() && sort.last() != QLatin1String("hits") && sort.last() != QLatin1String("date")) {
-        printErr(QStringLiteral("--sort 只能是 hits 或 date：%1\n").arg(sort.last()) + usage);
+    RowOrder order = RowOrder::Date;
+    if (!sort.isEmpty() && sort.last() == QLatin1String("hits"))
+        order = RowOrder::Hits;
+    else if (!sort.isEmpty() && sort.last() == QLatin1String("relevance"))
+        order = RowOrder::Relevance;
+    else if (!sort.isEmpty() && sort.last() != QLatin1String("date")) {
+        printErr(QStringLiteral("--sort 只能是 hits、relevance 或 date：%1\n").arg(sort.last()) + usage);
         return ExitUsage;
     }
-    const bool byHits = !sort.isEmpty() && sort.last() == QLatin1String("hits");
     const QStringList format = optionValues(line->options, QStringLiteral("--format"));
     if (!format.isEmpty() && format.last() != QLatin1String("csv") && format.last() != QLatin1String("text")) {
         printErr(QStringLiteral("--format 只能是 csv 或 text：%1\n").arg(format.last()) + usage);
@@ -247,7 +274,7 @@ int runSearchCommand(const QStringList& args)
     // Memory runs short on a large result read with a long context: that is said, not
     // ended with an abort (the search itself reports its own shortage as a failure).
     try {
-        return printRows(*line, hits, context, byHits, csv);
+        return printRows(*line, hits, context, order, csv);
     } catch (const std::bad_alloc&) {
         printErr(search::messages::outOfMemoryForResult(true) + QLatin1Char('\n'));
         return ExitFailure;
@@ -256,15 +283,23 @@ int runSearchCommand(const QStringList& args)
 
 int runBooksCommand(const QStringList& args)
 {
-    const std::optional<CommandLine> line =
-        parseCommandLine(args, switchFlags() << QStringLiteral("--no-index"), {QStringLiteral("--scope")});
+    const QString usage = QStringLiteral(
+        "用法：orlemis books [--folder DIR] [--no-index] [--variants] [--ignore-punct] [--advanced] [--scope 路徑開頭]... "
+        "[--format csv] QUERY\n");
+    const std::optional<CommandLine> line = parseCommandLine(args, switchFlags() << QStringLiteral("--no-index"),
+                                                             {QStringLiteral("--scope"), QStringLiteral("--format")});
     if (!line) {
-        printErr(QStringLiteral(
-            "用法：orlemis books [--folder DIR] [--no-index] [--variants] [--ignore-punct] [--advanced] [--scope 路徑開頭]... QUERY\n"));
+        printErr(usage);
         return ExitUsage;
     }
+    const QStringList format = optionValues(line->options, QStringLiteral("--format"));
+    if (!format.isEmpty() && format.last() != QLatin1String("csv") && format.last() != QLatin1String("text")) {
+        printErr(QStringLiteral("--format 只能是 csv 或 text：%1\n").arg(format.last()) + usage);
+        return ExitUsage;
+    }
+    const bool csv = !format.isEmpty() && format.last() == QLatin1String("csv");
     try {
-        return printBooks(*line);
+        return printBooks(*line, csv);
     } catch (const std::bad_alloc&) {
         printErr(search::messages::outOfMemoryForResult(false) + QLatin1Char('\n'));
         return ExitFailure;

@@ -10,8 +10,11 @@
 //                     letter case); repeatable, a row in any of them is kept
 //     --sort hits     most hits first, equal hits in the statement's order (--sort date: as is)
 //     --format csv    the rows as CSV (UTF-8 with BOM; title, path, hits, snippet)
-//   orlemis books [--folder DIR] [--scope PREFIX]... QUERY
+//   orlemis books [--folder DIR] [--scope PREFIX]... [--format csv] QUERY
 //                   one line per book of the result: count TAB folder TAB label, most first
+//     --format csv    the same columns as CSV (UTF-8 with BOM, a header line)
+//   orlemis toc [--folder DIR] BOOK
+//                   the book's table of contents: path TAB title, in path order (toccommand.h)
 //   orlemis index [--folder DIR]         builds or refreshes the store cache
 // statement, search, show and books take the search switches --variants, --ignore-punct
 // and --advanced; statement then prints the lines that describe a filter by positions

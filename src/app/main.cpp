@@ -5,7 +5,8 @@
 //   orlemis statement [SWITCHES] QUERY
 //   orlemis search [--folder DIR] [--no-index] [SWITCHES] [--hits] [--context N] [--scope PREFIX]...
 //                  [--sort hits] [--format csv] QUERY
-//   orlemis books [--folder DIR] [--no-index] [SWITCHES] [--scope PREFIX]... QUERY
+//   orlemis books [--folder DIR] [--no-index] [SWITCHES] [--scope PREFIX]... [--format csv] QUERY
+//   orlemis toc [--folder DIR] [--no-index] BOOK
 //   orlemis show [--folder DIR] [--row N] [--bytes] [--no-index] [SWITCHES] QUERY
 //   orlemis variants [--folder DIR] [--no-index] [--ignore-punct] [--advanced] QUERY
 //   orlemis index [--folder DIR]
@@ -17,6 +18,7 @@
 #include "indexcommand.h"
 #include "parallelscommand.h"
 #include "showcommand.h"
+#include "toccommand.h"
 #include "variantscommand.h"
 
 #include <search/programfolder.h>
@@ -41,7 +43,9 @@ const char* const Usage = "用法：orlemis [--folder DIR]\n"
                           "      orlemis statement [SWITCHES] QUERY\n"
                           "      orlemis search [--folder DIR] [--no-index] [SWITCHES] [--hits] [--context N]\n"
                           "                     [--scope PREFIX]... [--sort hits|date] [--format csv|text] QUERY\n"
-                          "      orlemis books [--folder DIR] [--no-index] [SWITCHES] [--scope PREFIX]... QUERY\n"
+                          "      orlemis books [--folder DIR] [--no-index] [SWITCHES] [--scope PREFIX]...\n"
+                          "                    [--format csv|text] QUERY\n"
+                          "      orlemis toc [--folder DIR] [--no-index] BOOK\n"
                           "      orlemis show [--folder DIR] [--row N] [--bytes] [--no-index] [SWITCHES] QUERY\n"
                           "      orlemis variants [--folder DIR] [--no-index] [--ignore-punct] [--advanced] QUERY\n"
                           "      orlemis index [--folder DIR]\n"
@@ -83,7 +87,7 @@ int main(int argc, char** argv)
     if (command == QLatin1String("statement") || command == QLatin1String("search")
         || command == QLatin1String("show") || command == QLatin1String("index")
         || command == QLatin1String("books") || command == QLatin1String("variants")
-        || command == QLatin1String("parallels")) {
+        || command == QLatin1String("toc") || command == QLatin1String("parallels")) {
         QCoreApplication app(argc, argv);
         const QStringList rest = args.mid(1);
         if (command == QLatin1String("index"))
@@ -96,6 +100,8 @@ int main(int argc, char** argv)
             return runBooksCommand(rest);
         if (command == QLatin1String("variants"))
             return runVariantsCommand(rest);
+        if (command == QLatin1String("toc"))
+            return runTocCommand(rest);
         if (command == QLatin1String("parallels"))
             return runParallelsCommand(rest);
         return runShowCommand(rest);

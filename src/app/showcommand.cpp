@@ -2,6 +2,7 @@
 
 #include "cli.h"
 
+#include <search/citation.h>
 #include <search/codepage.h>
 #include <search/connstring.h>
 #include <search/linetext.h>
@@ -21,7 +22,8 @@ namespace {
 int usage(QTextStream& err, const QString& why)
 {
     err << why << "\n"
-        << "用法：orlemis show [--folder 資料夾] [--row 列號] [--bytes] [--no-index] [--variants] [--ignore-punct] [--advanced] 查詢文字\n";
+        << "用法：orlemis show [--folder 資料夾] [--row 列號] [--bytes] [--cite 引文] [--no-index] [--variants] [--ignore-punct] [--advanced] 查詢文字\n"
+        << "--cite 引文：不顯示記錄，而印出這段文字在該記錄的出處：《書名》〈篇名〉第幾段第幾字：引文\n";
     return ExitUsage;
 }
 
@@ -41,7 +43,8 @@ int runShowCommand(const QStringList& args, QIODevice& outDevice, QIODevice& err
     using namespace orlemis::search;
     QTextStream err(&errDevice);
     const std::optional<CommandLine> line = parseCommandLine(
-        args, QStringList{QStringLiteral("--bytes"), QStringLiteral("--no-index")} + switchFlags(), {QStringLiteral("--row")});
+        args, QStringList{QStringLiteral("--bytes"), QStringLiteral("--no-index")} + switchFlags(),
+        {QStringLiteral("--row"), QStringLiteral("--cite")});
     if (!line)
         return usage(err, QStringLiteral("參數不正確。"));
     const QString& folder = line->folder;
@@ -73,6 +76,17 @@ int runShowCommand(const QStringList& args, QIODevice& outDevice, QIODevice& err
     if (row < 1 || row > count) {
         err << QStringLiteral("列號 %1 不在查詢結果之內（共 %2 筆，列號從 1 到 %2）。").arg(row).arg(count) << "\n";
         return ExitFailure;
+    }
+
+    // A citation of a passage of the record instead of the record: its place read from the
+    // record's text, as the window's 引文 gives it.
+    if (const qsizetype at = line->options.lastIndexOf(QStringLiteral("--cite")); at >= 0) {
+        const std::size_t r = std::size_t(row - 1);
+        const std::optional<std::string_view> utf8 = outcome.rows->contentUtf8(r);
+        const QString content = utf8 ? QString::fromUtf8(utf8->data(), qsizetype(utf8->size())) : QString();
+        const QString cited = cite(outcome.rows->subject(r), content, line->options.value(at + 1));
+        outDevice.write(withoutTerminalControls(cited).toUtf8() + '\n');
+        return ExitSuccess;
     }
 
     // The window stores the mode key before its record view, and reads the keywords from

@@ -37,9 +37,15 @@ QStringList hitKeywords(const QueryPlan& plan)
 }
 
 struct HitMatcher::Key {
-    explicit Key(const std::string& utf8) : pattern(utf8), wrapped("%" + utf8 + "%") {}
+    explicit Key(const std::string& utf8) : pattern(utf8), wrapped("%" + utf8 + "%")
+    {
+        for (const char32_t c : QString::fromStdString(utf8).toStdU32String())
+            shown += c != U'%';
+        shown = std::max(shown, 1);
+    }
     JetPattern pattern;
     JetPattern wrapped;  // %keyword%: tells whether a plain byte search finds it
+    int shown = 0;       // the characters a long occurrence shows at each end: the keyword's, "%" aside
 };
 
 HitMatcher::HitMatcher(const QStringList& keywords) : m_keywords(keywords)
@@ -120,10 +126,6 @@ std::size_t forwardCharacters(std::string_view text, std::size_t pos, int n)
 RowReading HitMatcher::read(std::string_view text, int context) const
 {
     RowReading reading;
-    struct Found {
-        std::size_t begin, end;
-        int keyword;
-    };
     std::vector<Found> firsts;
     for (std::size_t k = 0; k < m_keys.size(); ++k) {
         if (auto at = next(m_keys[k], text, 0))
@@ -139,6 +141,33 @@ RowReading HitMatcher::read(std::string_view text, int context) const
     const std::size_t from = backCharacters(text, first.begin, context);
     const std::size_t to = forwardCharacters(text, first.end, context);
 
+    // A first occurrence far longer than its keyword (a "%" spanning a chapter) shows its
+    // start and its end, as many characters each as the keyword has besides its "%", with
+    // "…" between: the snippet stays within the context, twice the keyword and one more.
+    const int keep = m_keys[std::size_t(first.keyword)].shown;
+    const std::size_t headEnd = forwardCharacters(text, first.begin, keep);
+    const std::size_t beyond = forwardCharacters(text, headEnd, keep + 1);
+    if (beyond < first.end) {
+        const std::size_t tailStart = backCharacters(text, first.end, keep);
+        // The head: the occurrences from the first on that start before its end, cut there.
+        std::vector<Found> head;
+        for (const Found& f : firsts) {
+            for (std::optional<std::pair<std::size_t, std::size_t>> at = std::make_pair(f.begin, f.end);
+                 at && at->first < headEnd; at = next(m_keys[std::size_t(f.keyword)], text, at->second))
+                head.push_back({at->first, std::min(at->second, headEnd), f.keyword});
+        }
+        place(text, from, headEnd, std::move(head), reading);
+        reading.snippet += QChar(0x2026);
+        // The tail: the first occurrence's end, and what starts in the rest of the window.
+        std::vector<Found> tail{{tailStart, first.end, first.keyword}};
+        for (std::size_t k = 0; k < m_keys.size(); ++k) {
+            for (auto at = next(m_keys[k], text, first.end); at && at->first < to; at = next(m_keys[k], text, at->second))
+                tail.push_back({at->first, std::min(at->second, to), int(k)});
+        }
+        place(text, tailStart, to, std::move(tail), reading);
+        return reading;
+    }
+
     // Every occurrence that starts inside the window; none starts before the first.
     std::vector<Found> inside;
     for (const Found& f : firsts) {
@@ -146,6 +175,13 @@ RowReading HitMatcher::read(std::string_view text, int context) const
              at && at->first < to; at = next(m_keys[std::size_t(f.keyword)], text, at->second))
             inside.push_back({at->first, std::min(at->second, to), f.keyword});
     }
+    place(text, from, to, std::move(inside), reading);
+    return reading;
+}
+
+void HitMatcher::place(std::string_view text, std::size_t from, std::size_t to, std::vector<Found> inside,
+                       RowReading& reading)
+{
     std::sort(inside.begin(), inside.end(),
               [](const Found& a, const Found& b) { return a.begin != b.begin ? a.begin < b.begin : a.keyword < b.keyword; });
 
@@ -154,7 +190,7 @@ RowReading HitMatcher::read(std::string_view text, int context) const
     // (`inside` is sorted so) and, through `byEnd`, of their ends: one cursor each, and
     // each occurrence is looked at once, whatever the window holds.
     QString& out = reading.snippet;
-    out.reserve(qsizetype(to - from));
+    out.reserve(out.size() + qsizetype(to - from));
     std::vector<qsizetype> starts(inside.size(), -1);
     std::vector<qsizetype> ends(inside.size(), -1);
     std::vector<std::size_t> byEnd(inside.size());
@@ -197,7 +233,6 @@ RowReading HitMatcher::read(std::string_view text, int context) const
         if (starts[s] >= 0 && ends[s] > starts[s])
             reading.spans.push_back({starts[s], ends[s] - starts[s], inside[s].keyword});
     }
-    return reading;
 }
 
 std::size_t snippetPlacementSteps()

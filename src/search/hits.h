@@ -66,12 +66,23 @@ public:
     int count(std::string_view utf8Text) const;
     // Hits, and the text from `context` characters before the first occurrence (the one
     // that starts first; of two starting together, the longer) to `context` characters
-    // after its end. Takes time in proportion to the text and the window (the occurrences
-    // in it are placed in the snippet with one pass over them).
+    // after its end. An occurrence longer than twice its keyword and one more (K
+    // characters besides "%") shows its first K and last K characters joined by "…":
+    //   read("甲發一二三四五六七八熱乙", 1) with {"發%熱"} -> "甲發一…八熱乙"
+    // Takes time in proportion to the text and the window (the occurrences in it are
+    // placed in the snippet with one pass over them).
     RowReading read(std::string_view utf8Text, int context = DefaultSnippetContext) const;
 
 private:
     struct Key;
+    struct Found {
+        std::size_t begin, end;
+        int keyword;
+    };
+    // Appends the text of bytes [from, to) to the snippet, and the spans of the
+    // occurrences in `inside` (which start in it, their ends cut at `to`).
+    static void place(std::string_view text, std::size_t from, std::size_t to, std::vector<Found> inside,
+                      RowReading& reading);
     // The next occurrence of key k at or after byte `from`.
     std::optional<std::pair<std::size_t, std::size_t>> next(const Key& key, std::string_view text,
                                                              std::size_t from) const;

@@ -25,6 +25,12 @@ inline QString csvHeader(int column)
     static const char16_t* const Names[] = {u"標題", u"位置", u"次數", u"摘錄"};
     return QString::fromUtf16(Names[column]);
 }
+// The header line of the books of a result as CSV: records, folder, label.
+inline QString booksCsvHeader(int column)
+{
+    static const char16_t* const Names[] = {u"筆數", u"資料夾", u"書名"};
+    return QString::fromUtf16(Names[column]);
+}
 
 // The command line (orlemis search, books and index).
 //   contextOutOfRange("5000", 1000) -> "--context 必須是 0 到 1000 的整數（第一個命中處前後各取幾個字）：5000"
@@ -38,9 +44,12 @@ inline QString outOfMemoryForResult(bool snippets)
     return snippets ? QStringLiteral("記憶體不足，無法列出查詢結果；請以 --scope 縮小範圍，或減少 --context 的字數")
                     : QStringLiteral("記憶體不足，無法列出查詢結果；請以 --scope 縮小範圍");
 }
+inline QString outOfMemoryForToc() { return QStringLiteral("記憶體不足，無法列出目錄"); }
 inline QString outOfMemoryForIndex() { return QStringLiteral("記憶體不足，無法建立索引"); }
 
 // Reading a result list in the search window.
+// orlemis toc: no record lies in the book named.
+inline QString noSuchBook(const QString& folder) { return QStringLiteral("找不到書目：%1").arg(folder); }
 inline QString scopeEmpty()
 {
     return QStringLiteral("勾選的書目中沒有這次查詢的結果；請改勾其他書目，或關閉「限定書目」查全部資料。");

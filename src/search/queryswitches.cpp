@@ -109,15 +109,17 @@ KeywordRoles readKeywordRoles(const QStringList& keywords, bool advanced)
     return roles;
 }
 
+bool takesSpellingChoice(const QString& keyword)
+{
+    return !keyword.contains(QLatin1Char('%')) && !keyword.contains(QLatin1Char('_'))
+           && !keyword.contains(QLatin1Char('['));
+}
+
 const QStringList* choiceFor(const SpellingChoice& chosen, const QString& keyword)
 {
     const auto it = chosen.constFind(keyword);
-    if (it == chosen.constEnd() || it->isEmpty())
-        return nullptr;
-    auto patterned = [](const QString& s) {
-        return s.contains(QLatin1Char('%')) || s.contains(QLatin1Char('_')) || s.contains(QLatin1Char('['));
-    };
-    if (patterned(keyword) || std::any_of(it->begin(), it->end(), patterned))
+    if (it == chosen.constEnd() || it->isEmpty() || !takesSpellingChoice(keyword)
+        || !std::all_of(it->begin(), it->end(), takesSpellingChoice))
         return nullptr;
     return &*it;
 }

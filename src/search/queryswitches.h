@@ -137,8 +137,10 @@ struct QueryPlan {
 QueryPlan planQuery(const QString& queryBoxText, QuerySwitches switches, int previousKeyIndex = 0,
                     const SpellingChoice& chosen = {});
 
-// Whether `keyword` can take a choice of spellings, and the choice for it in `chosen`
-// when it has one that counts (at least one spelling, none with %, _ or [).
+// Whether `keyword` can take a choice of spellings: plain text, no %, _ or [.
+bool takesSpellingChoice(const QString& keyword);
+// The choice for `keyword` in `chosen` when it has one that counts (the keyword takes a
+// choice; at least one spelling, none with %, _ or [).
 const QStringList* choiceFor(const SpellingChoice& chosen, const QString& keyword);
 
 // Marking for the record view under the switches: the keywords text as the record view

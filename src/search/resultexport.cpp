@@ -129,4 +129,17 @@ QByteArray resultCsv(const ResultRows& rows, const std::vector<RowReading>& read
     return out;
 }
 
+QByteArray booksCsv(const std::vector<Book>& books)
+{
+    QByteArray out("\xEF\xBB\xBF");
+    auto line = [&](const QString& a, const QString& b, const QString& c) {
+        out += (csvField(a) + QLatin1Char(',') + csvField(b) + QLatin1Char(',') + csvField(c) + QStringLiteral("\r\n"))
+                   .toUtf8();
+    };
+    line(messages::booksCsvHeader(0), messages::booksCsvHeader(1), messages::booksCsvHeader(2));
+    for (const Book& book : books)
+        line(QString::number(book.count), book.folder, book.label);
+    return out;
+}
+
 }  // namespace orlemis::search

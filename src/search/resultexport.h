@@ -7,7 +7,9 @@
 //   csvField("a\x1b[2Jb") -> "\"a\x1b[2Jb\""   csvField("a\0b") -> "a\uFFFDb"
 //   resultCsv(rows, readings) -> BOM + "標題,位置,次數,摘錄\r\n" + "甲,a\\x.htm,2,…發熱…\r\n" ...
 //   hitOrder({3, 0, 5, 3}) -> {2, 0, 3, 1}   (most hits first; equal hits keep their order)
+//   booksCsv(books) -> BOM + "筆數,資料夾,書名\r\n" + "3,shang,傷寒論\r\n" ...
 
+#include "books.h"
 #include "hits.h"
 #include "resultrows.h"
 
@@ -37,5 +39,8 @@ QString csvField(const QString& text);
 // The list as CSV: UTF-8 with a byte-order mark, a header line, then per row its title,
 // path, hits and snippet; lines end in CR LF.
 QByteArray resultCsv(const ResultRows& rows, const std::vector<RowReading>& readings);
+// The books of a result as CSV, in the columns of `orlemis books`: records, folder, label;
+// UTF-8 with a byte-order mark and a header line, lines ending in CR LF.
+QByteArray booksCsv(const std::vector<Book>& books);
 
 }  // namespace orlemis::search

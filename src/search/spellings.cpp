@@ -56,6 +56,22 @@ std::vector<Spelling> offeredSpellings(const QString& keyword, const Catalogue& 
     return offered;
 }
 
+std::optional<ChoiceAfterTick> choiceAfterTick(const QStringList& found, const QStringList& ticked,
+                                               const QString& spelling, bool on)
+{
+    QStringList next = ticked;
+    if (on && !next.contains(spelling))
+        next.append(spelling);
+    if (!on)
+        next.removeAll(spelling);
+    if (next.isEmpty())
+        return std::nullopt;
+    const QSet<QString> nextSet(next.begin(), next.end());
+    if (nextSet == QSet<QString>(found.begin(), found.end()))
+        return ChoiceAfterTick{};
+    return ChoiceAfterTick{next};
+}
+
 std::vector<KeywordSpellings> keywordSpellings(const QStringList& keywords, QuerySwitches switches,
                                                const Catalogue& catalogue, const ContentIndex* index,
                                                std::size_t recordLimit)

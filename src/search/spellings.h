@@ -17,8 +17,10 @@
 #include "queryswitches.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <cstddef>
+#include <optional>
 #include <vector>
 
 namespace orlemis::search {
@@ -48,5 +50,20 @@ std::vector<KeywordSpellings> keywordSpellings(const QStringList& keywords, Quer
 // first; forms no record holds are left out. None for a keyword with %, _ or [.
 //   offeredSpellings("其余", ...) -> [{"其餘", 3}]
 std::vector<Spelling> offeredSpellings(const QString& keyword, const Catalogue& catalogue, const ContentIndex* index);
+
+// The spellings a keyword runs as after the reader ticks (`on`) or unticks one, from those
+// ticked now (`ticked`); `found` are the spellings the variant search finds by itself.
+// The answer is the new choice for the keyword, or none when the ticks are back to what
+// the variant search does anyway (found, in any order); nullopt refuses a tick that
+// would leave nothing to search for.
+//   found [人參, 人蔘], ticked [人參, 人蔘], untick 人蔘 -> [人參]
+//   found [人參, 人蔘], ticked [人參],       tick 人蔘   -> []      (no choice: all found)
+//   found [余],         ticked [余],         tick 餘     -> [余, 餘]
+//   found [余],         ticked [余],         untick 余   -> nullopt
+struct ChoiceAfterTick {
+    QStringList spellings;  // empty: no choice, the keyword runs as the variant search has it
+};
+std::optional<ChoiceAfterTick> choiceAfterTick(const QStringList& found, const QStringList& ticked,
+                                               const QString& spelling, bool on);
 
 }  // namespace orlemis::search

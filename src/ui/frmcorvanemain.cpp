@@ -13,11 +13,13 @@
 #include "resultstrip.h"
 #include "searchwindowlayout.h"
 #include "startscreenhost.h"
+#include "studywindow.h"
 #include "switchstrip.h"
 #include "titleprint.h"
 #include "twips.h"
 #include "windowplacement.h"
 
+#include <search/books.h>
 #include <search/searchrun.h>
 #include <search/storeindex.h>
 #include <search/marking.h>
@@ -42,7 +44,11 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QtDebug>
+
+#include <optional>
+#include <string_view>
 
 namespace orlemis::ui {
 
@@ -155,6 +161,18 @@ FrmCorvaneMain::FrmCorvaneMain(StartScreenHost* startScreen, QWidget* parent)
 
     buildStrip();
 
+    // The study window, beside this one: fed after every search, it asks for records and
+    // for the list to be limited to a book.
+    m_study = new StudyWindow(this);
+    connect(m_resultStrip, &ResultStrip::studyRequested, this, &FrmCorvaneMain::showStudyWindow);
+    auto* studyKey = new QShortcut(QKeySequence(Qt::Key_F8), this);
+    connect(studyKey, &QShortcut::activated, this, &FrmCorvaneMain::showStudyWindow);
+    connect(m_study, &StudyWindow::openRecord, this, &FrmCorvaneMain::openStudyRecord);
+    connect(m_study, &StudyWindow::limitToBook, this,
+            [this](const QString& folder) { m_resultStrip->limitToBooks({folder}); });
+    connect(m_resultStrip, &ResultStrip::scopeChanged, this,
+            [this] { m_study->setScope(m_resultStrip->scopeFolders()); });
+
     // Key preview: the window sees every key before the focused control does.
     qApp->installEventFilter(this);
 }
@@ -242,7 +260,10 @@ void FrmCorvaneMain::RunQuery()
 {
     QElapsedTimer timer;
     timer.start();
-    const search::QueryPlan plan = search::planQuery(TxtQuery->currentText(), m_switches, m_state.KeyIndex);
+    if (search::trimBlanks(TxtQuery->currentText()) != m_choiceQuery)
+        m_spellingChoice.clear();
+    const search::QueryPlan plan =
+        search::planQuery(TxtQuery->currentText(), m_switches, m_state.KeyIndex, m_spellingChoice);
     const search::BuiltQuery& q = plan.built;
     TxtQuery->setEditText(q.trimmed);
     m_state.SqlText = q.sqlText;
@@ -254,20 +275,23 @@ void FrmCorvaneMain::RunQuery()
         return;
     }
     const bool found = outcome.kind == search::SearchOutcome::Kind::Rows && outcome.rows;
-    reportReading(plan, found ? outcome.rows->size() : 0, timer.elapsed());
     if (!found) {
+        reportReading(plan, 0, timer.elapsed());
         showMessage(outcome.message);
         return;
     }
 
     // The books ticked in the strip limit the rows; when they leave none, the search ends
-    // as one that found nothing.
-    std::shared_ptr<const search::ResultRows> rows =
-        m_reader->rowsFound(outcome.rows, search::hitKeywords(plan), plan.switches.any());
+    // as one that found nothing. The reading line counts the rows the list shows.
+    const QStringList hitKeywords = search::hitKeywords(plan);
+    std::shared_ptr<const search::ResultRows> rows = m_reader->rowsFound(outcome.rows, hitKeywords, plan.switches.any());
+    reportReading(plan, rows ? rows->size() : 0, timer.elapsed());
     if (!rows) {
         showMessage(search::messages::scopeEmpty());
         return;
     }
+    // The study window reads the whole result, the books outside the scope too.
+    m_study->setResult(outcome.rows, hitKeywords);
     bindResult(std::move(rows));
 
     if (q.modeKey == QLatin1String("mod1")) {
@@ -302,6 +326,7 @@ void FrmCorvaneMain::ShowRecord()
     const QString documentPath = Grd1->textMatrix(Grd1->row(), 1);
     const QString keywords = search::recordKeywords(m_state.SearchMode, TxtQuery->currentText());
     MarkKeywords(documentPath, keywords);
+    m_study->setCurrentRecord(documentPath);
     ct->setText(QStringLiteral("第") + QString::number(Grd1->row()) + QStringLiteral("筆"));
     if (!operatorMode && m_startScreen) {
         if (Grd1->row() != 0)
@@ -318,7 +343,7 @@ void FrmCorvaneMain::ShowRecord()
 void FrmCorvaneMain::MarkKeywords(const QString& documentPath, const QString& keywordsText)
 {
     m_lastReport = search::markToViewFile(program::folder(), m_state.ViewFile, documentPath, keywordsText, m_switches,
-                                          m_keywordColours);
+                                          m_keywordColours, m_spellingChoice);
     if (!m_lastReport.ok())
         qInfo().noquote() << "view file" << m_state.ViewFile << "for" << documentPath << ":" << m_lastReport.describe();
 }
@@ -399,6 +424,45 @@ void FrmCorvaneMain::windowKeyDown(int keyCode, Qt::KeyboardModifiers modifiers)
     }
 }
 
+void FrmCorvaneMain::showStudyWindow()
+{
+    m_study->showAndRaise();
+}
+
+void FrmCorvaneMain::openStudyRecord(const QString& documentPath)
+{
+    if (const std::shared_ptr<const search::ResultRows> rows = Grd1->boundRows()) {
+        // The path as stored first (the study window's paths come from the same store),
+        // then as the store compares paths, without letter case and with either slash.
+        const QByteArray exact = documentPath.toUtf8();
+        std::optional<std::size_t> found;
+        for (std::size_t r = 0; r < rows->size() && !found; ++r) {
+            if (rows->htmUtf8(r) == std::string_view(exact.constData(), std::size_t(exact.size())))
+                found = r;
+        }
+        const QString key = search::bookKey(documentPath);
+        for (std::size_t r = 0; r < rows->size() && !found; ++r) {
+            if (search::bookKey(rows->htm(r)) == key)
+                found = r;
+        }
+        if (found) {
+            const int row = int(*found) + 1;
+            if (row == Grd1->row())
+                ShowRecord();  // shown again: the view may hold a record from outside the list
+            else
+                Grd1->setRow(row);
+            return;
+        }
+    }
+    // Not in the list: the record view shows it, marked as the list's records are; the list
+    // and its counter stay on their row.
+    MarkKeywords(documentPath, search::recordKeywords(m_state.SearchMode, TxtQuery->currentText()));
+    m_study->setCurrentRecord(documentPath);
+    if (m_startScreen && !search::isOperatorMode(m_state.SearchMode))
+        m_startScreen->hideAndUnloadStartScreen();
+    LblDesc->showBytes(m_lastReport.marked, m_state.ViewFile, QFileInfo(m_lastReport.documentFile).absolutePath());
+}
+
 void FrmCorvaneMain::printCurrentRow()
 {
     const search::Status printed = printTitle(currentPrintSystem(), Grd1->textMatrix(Grd1->row(), 0));
@@ -445,6 +509,7 @@ void FrmCorvaneMain::unloadStep()
 
 void FrmCorvaneMain::closeEvent(QCloseEvent* event)
 {
+    m_study->close();  // it keeps its place for the next start as it closes
     saveLayout();
     unloadStep();
     QWidget::closeEvent(event);

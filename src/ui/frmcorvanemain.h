@@ -30,6 +30,7 @@ class ResultReader;
 class ResultStrip;
 class SplitHandle;
 class StartScreenHost;
+class StudyWindow;
 class SwitchStrip;
 
 class FrmCorvaneMain : public QWidget {
@@ -56,6 +57,11 @@ public:
     void windowKeyDown(int keyCode, Qt::KeyboardModifiers modifiers);
     // F7: the current row's title on the default printer.
     void printCurrentRow();
+    // F8 and the strip's 「研讀」: the study window, shown and raised.
+    void showStudyWindow();
+    // A record the study window asks for: selected in the list when the list holds it,
+    // else shown in the record view alone.
+    void openStudyRecord(const QString& documentPath);
 
     const search::ViewFileReport& lastViewFileReport() const { return m_lastReport; }
 
@@ -130,6 +136,11 @@ private:
     StartScreenHost* m_startScreen;
     search::ViewFileReport m_lastReport;
     search::QuerySwitches m_switches;
+    // The spellings the reader chose for keywords of the query m_choiceQuery; dropped
+    // when another query runs.
+    search::SpellingChoice m_spellingChoice;
+    QString m_choiceQuery;
+    int m_readingGeneration = 0;  // which search the reading line tells of
     search::KeywordColours m_keywordColours = search::KeywordColours::AllRed;
     QPixmap m_background;
     SplitHandle* m_splitHandle;
@@ -137,6 +148,7 @@ private:
     SwitchStrip* m_switchStrip;
     ResultStrip* m_resultStrip;
     ResultReader* m_reader;
+    StudyWindow* m_study;
     bool m_keyPreview = false;
     // The load step's placement waits for the window manager's frame (see windowplacement.h).
     bool m_placementPending = false;

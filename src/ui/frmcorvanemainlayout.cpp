@@ -110,7 +110,16 @@ void FrmCorvaneMain::applyLayout()
     if (!m_layoutActive || m_inLayout)
         return;
     m_inLayout = true;
-    const SearchWindowLayout layout = layoutSearchWindow(size(), openingClientSize(), m_listWidth, stripHeight());
+    // Until the reader drags the handle, a window wider than it opened gives its extra width
+    // to the list, up to what the hits and snippet columns take when they are shown, so that
+    // they come into sight without a drag; at the opening size nothing moves.
+    int listWidth = m_listWidth;
+    if (listWidth <= 0) {
+        const int extra = std::min(Grd1->readingColumnsWidth(), width() - openingClientSize().width());
+        if (extra > 0)
+            listWidth = SearchWindowDesign::grid().width() + extra;
+    }
+    const SearchWindowLayout layout = layoutSearchWindow(size(), openingClientSize(), listWidth, stripHeight());
     Grd1->setGeometry(layout.grid);
     // A wider list gives its extra width to the hits and snippet columns, when they are
     // shown, up to what they would like; the rest goes to the titles.

@@ -12,6 +12,7 @@
 #include "windowsettings.h"
 
 #include <search/messages.h>
+#include <search/querybuilder.h>
 #include <search/spellings.h>
 #include <search/storeindex.h>
 #include <search/variantoffers.h>
@@ -19,6 +20,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QPointer>
+#include <QThreadPool>
 #include <QVBoxLayout>
 #include <QtDebug>
 
@@ -59,6 +61,19 @@ void FrmCorvaneMain::buildStrip()
         m_switches = m_switchStrip->switches();
         RunQuery();
     });
+    // A spelling ticked or unticked: the keyword runs as the spellings chosen, for this
+    // query, and the search runs again at once.
+    connect(m_switchStrip, &SwitchStrip::spellingsChosen, this, [this](const QString& keyword, const QStringList& spellings) {
+        const QString query = search::trimBlanks(TxtQuery->currentText());
+        if (query != m_choiceQuery)
+            m_spellingChoice.clear();
+        m_choiceQuery = query;
+        if (spellings.isEmpty())
+            m_spellingChoice.remove(keyword);
+        else
+            m_spellingChoice.insert(keyword, spellings);
+        RunQuery();
+    });
     // A history entry brings back the switches it was searched with.
     connect(TxtQuery, &QComboBox::activated, this, [this](int index) {
         const QVariant saved = TxtQuery->itemData(index, SwitchesRole);
@@ -85,6 +100,9 @@ void FrmCorvaneMain::buildStrip()
     // Shown or hidden, the reading columns change how the list's width is shared.
     connect(m_resultStrip, &ResultStrip::readingColumnsToggled, this, [this] { applyLayout(); });
     connect(m_reader, &ResultReader::rowsChanged, this, [this](std::shared_ptr<const search::ResultRows> rows) {
+        // The books in scope changed the rows: the reading line counts those shown.
+        if (rows)
+            m_switchStrip->setRowCount(rows->size());
         bindResult(std::move(rows));
         Grd1->setFocus();
         ShowRecord();
@@ -96,6 +114,8 @@ void FrmCorvaneMain::buildStrip()
     for (QWidget* row : {static_cast<QWidget*>(m_switchStrip), static_cast<QWidget*>(m_resultStrip)}) {
         row->setFixedHeight(StripRowHeight);
         for (QWidget* control : row->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+            if (control->isWindow())
+                continue;  // a panel the strip opens is no control of the row
             QFont small = control->font();
             small.setPixelSize(StripFontPixels);
             control->setFont(small);
@@ -133,24 +153,13 @@ void FrmCorvaneMain::startIndexBuild()
 
 void FrmCorvaneMain::reportReading(const search::QueryPlan& plan, std::size_t rows, qint64 milliseconds)
 {
+    ++m_readingGeneration;
     // With variants off, what folding would add: the forms of each keyword the store holds.
     // Each form counted is a search of its own: a few per query, not per keyword.
     QList<QList<search::VariantCount>> offers;
-    std::vector<search::KeywordSpellings> spellings;
     search::Connection connection;
-    if (plan.switches.variants && !plan.roles.positives.isEmpty()
-        && connection.open(program::connString(), QString(), QString(), -1) && connection.catalogue()) {
-        // With variants on, the spellings each keyword was found in, read from the records
-        // that hold it (a bounded number, so that a common keyword costs little).
-        const std::shared_ptr<const search::Catalogue> catalogue = connection.catalogue();
-        const std::shared_ptr<const search::ContentIndex> index = search::publishedIndex(*catalogue);
-        try {
-            spellings = search::keywordSpellings(plan.roles.positives, plan.switches, *catalogue, index.get(),
-                                                 MaxSpellingRecords);
-        } catch (const std::bad_alloc&) {
-            spellings.clear();  // the line names the patterns instead
-        }
-    } else if (!plan.switches.variants && connection.open(program::connString(), QString(), QString(), -1)) {
+    if (!plan.switches.variants && !plan.keywordForms.isEmpty()
+        && connection.open(program::connString(), QString(), QString(), -1)) {
         int budget = MaxVariantOffers;
         for (const QStringList& forms : plan.keywordForms) {
             if (budget <= 0)
@@ -160,7 +169,39 @@ void FrmCorvaneMain::reportReading(const search::QueryPlan& plan, std::size_t ro
             budget -= int(search::variantForms(keyword, budget).size());
         }
     }
-    m_switchStrip->showReading(plan, rows, milliseconds, offers, spellings);
+    m_switchStrip->showReading(plan, rows, milliseconds, offers);
+    if (!plan.switches.variants || plan.roles.positives.isEmpty()
+        || !connection.open(program::connString(), QString(), QString(), -1) || !connection.catalogue())
+        return;
+
+    // With variants on, the spellings each keyword was found in, read from the records that
+    // hold it (a bounded number, so that a common keyword costs little), and the other
+    // readings offered: read on a worker, the line names the keywords as typed until then.
+    const std::shared_ptr<const search::Catalogue> catalogue = connection.catalogue();
+    const std::shared_ptr<const search::ContentIndex> index = search::publishedIndex(*catalogue);
+    const int generation = m_readingGeneration;
+    QPointer<FrmCorvaneMain> self(this);
+    QThreadPool::globalInstance()->start([self, plan, rows, milliseconds, catalogue, index, generation] {
+        std::vector<search::KeywordSpellings> spellings;
+        std::vector<std::vector<search::Spelling>> offered;
+        try {
+            spellings = search::keywordSpellings(plan.roles.positives, plan.switches, *catalogue, index.get(),
+                                                 MaxSpellingRecords);
+            for (const QString& keyword : plan.roles.positives)
+                offered.push_back(search::offeredSpellings(keyword, *catalogue, index.get()));
+        } catch (const std::bad_alloc&) {
+            return;  // the line keeps the keywords as typed
+        }
+        QMetaObject::invokeMethod(
+            self.data(),
+            [self, plan, rows, milliseconds, generation, spellings = std::move(spellings),
+             offered = std::move(offered)] {
+                // Only for the search the line still tells of.
+                if (self && self->m_readingGeneration == generation)
+                    self->m_switchStrip->showReading(plan, rows, milliseconds, {}, spellings, offered);
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 }  // namespace orlemis::ui

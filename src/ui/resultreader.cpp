@@ -5,9 +5,12 @@
 #include "resultstrip.h"
 
 #include <search/books.h>
+#include <search/citation.h>
 #include <search/hits.h>
 #include <search/messages.h>
+#include <search/relevance.h>
 #include <search/resultexport.h>
+#include <search/storeindex.h>
 
 #include <QApplication>
 #include <QClipboard>
@@ -77,6 +80,10 @@ std::shared_ptr<const search::ResultRows> ResultReader::arrange() const
     if (m_strip->sortByHits() && rows->size() > 1 && !m_keywords.isEmpty()) {
         const search::HitMatcher matcher(m_keywords);
         rows = search::sortRowsByHits(rows, search::countRows(*rows, matcher, threads()));
+    } else if (m_strip->sortByRelevance() && rows->size() > 1 && !m_keywords.isEmpty()) {
+        const std::shared_ptr<const search::ContentIndex> index =
+            rows->catalogue() ? search::publishedIndex(*rows->catalogue()) : nullptr;
+        rows = search::sortRowsByRelevance(rows, search::relevanceScores(*rows, m_keywords, index.get(), threads()));
     }
     return rows;
 }
@@ -127,7 +134,15 @@ QString ResultReader::citation() const
     const QString text = m_view->selectedText();
     if (text.trimmed().isEmpty())
         return {};
-    return QStringLiteral("《") + m_grid->textMatrix(m_grid->row(), 0).trimmed() + QStringLiteral("》") + text;
+    // The record's text, where the passage's place is read from.
+    QString content;
+    const std::shared_ptr<const search::ResultRows> rows = m_grid->boundRows();
+    const int row = m_grid->row() - 1;
+    if (rows && row >= 0 && std::size_t(row) < rows->size()) {
+        if (const std::optional<std::string_view> utf8 = rows->contentUtf8(std::size_t(row)))
+            content = QString::fromUtf8(utf8->data(), qsizetype(utf8->size()));
+    }
+    return search::cite(m_grid->textMatrix(m_grid->row(), 0), content, text);
 }
 
 void ResultReader::copyCitation()

@@ -43,7 +43,8 @@ public:
 
     // Writes the rows on screen as CSV; an empty text on success, else why it failed.
     QString exportTo(const QString& path) const;
-    // The citation of the record view's selected text: 《title》 and the text; empty when
+    // The citation of the record view's selected text: 《book》〈title〉, its place in the
+    // record and the text (citation.h); empty when
     // nothing is selected.
     QString citation() const;
 

@@ -1,13 +1,12 @@
 #include "resultstrip.h"
 
+#include "bookscopepanel.h"
+
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QListWidget>
 #include <QToolButton>
-#include <QVBoxLayout>
 
 namespace orlemis::ui {
 
@@ -21,7 +20,9 @@ const char16_t* const Colours = u"關鍵字分色";
 const char16_t* const ColoursTip = u"勾選：清單與內容區的每個關鍵字各用一種顏色；不勾選：關鍵字一律標紅";
 const char16_t* const ByDate = u"依日期";
 const char16_t* const ByHits = u"依次數";
-const char16_t* const SortTip = u"結果的排列：日期（新的在前）或關鍵字次數（多的在前）";
+const char16_t* const ByRelevance = u"依相關";
+const char16_t* const SortTip =
+    u"結果的排列：日期（新的在前）、關鍵字次數（多的在前）或相關程度（關鍵字越罕見、記錄越短而次數越多者在前）";
 const char16_t* const Books = u"書目…";
 const char16_t* const BooksTip = u"這次結果出自哪些書、各有幾筆；勾選書目後打開「限定書目」只查這些書";
 const char16_t* const ScopeOff = u"限定書目";
@@ -37,6 +38,8 @@ const char16_t* const Export = u"匯出";
 const char16_t* const ExportTip = u"把結果清單存成 CSV 檔（Ctrl+E）";
 const char16_t* const Cite = u"引文";
 const char16_t* const CiteTip = u"複製內容區選取的文字，前面加上《標題》（Ctrl+Shift+C）";
+const char16_t* const Study = u"研讀";
+const char16_t* const StudyTip = u"開啟研讀視窗：書目的篇章目錄、結果在各書的分布（F8）";
 QString t(const char16_t* s) { return QString::fromUtf16(s); }
 }  // namespace text
 
@@ -74,34 +77,15 @@ ResultStrip::ResultStrip(QWidget* parent) : QWidget(parent)
 
     m_sort = new QComboBox(this);
     m_sort->setObjectName(QStringLiteral("sortOrder"));
-    m_sort->addItems({text::t(text::ByDate), text::t(text::ByHits)});
+    m_sort->addItems({text::t(text::ByDate), text::t(text::ByHits), text::t(text::ByRelevance)});
     m_sort->setToolTip(text::t(text::SortTip));
     m_sort->setAccessibleName(text::t(text::SortTip));
     connect(m_sort, &QComboBox::currentIndexChanged, this, [this](int i) { emit sortChanged(i == 1); });
 
     m_booksButton = toolButton(this, "bookButton", text::Books, text::BooksTip);
-    m_bookPopup = new QFrame(this, Qt::Popup);
-    m_bookPopup->setObjectName(QStringLiteral("bookPopup"));
-    m_bookPopup->setFrameStyle(QFrame::Box | QFrame::Plain);
-    auto* popupLayout = new QVBoxLayout(m_bookPopup);
-    popupLayout->setContentsMargins(2, 2, 2, 2);
-    m_bookList = new QListWidget(m_bookPopup);
-    m_bookList->setObjectName(QStringLiteral("bookList"));
-    popupLayout->addWidget(m_bookList);
+    m_bookPanel = new BookScopePanel(this);
     connect(m_booksButton, &QToolButton::clicked, this, &ResultStrip::showBookList);
-    connect(m_bookList, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) {
-        const QString key = search::bookKey(item->data(Qt::UserRole).toString());
-        const bool ticked = item->checkState() == Qt::Checked;
-        if (ticked == m_ticked.contains(key))
-            return;
-        if (ticked)
-            m_ticked << key;
-        else
-            m_ticked.removeAll(key);
-        updateScopeText();
-        if (m_scope->isChecked())
-            emit scopeChanged();
-    });
+    connect(m_bookPanel, &BookScopePanel::ticksChanged, this, &ResultStrip::changeTicks);
 
     m_scope = new QCheckBox(text::t(text::ScopeOff), this);
     m_scope->setObjectName(QStringLiteral("scopeSwitch"));
@@ -124,6 +108,8 @@ ResultStrip::ResultStrip(QWidget* parent) : QWidget(parent)
     m_cite = toolButton(this, "copyCitation", text::Cite, text::CiteTip);
     connect(m_export, &QToolButton::clicked, this, &ResultStrip::exportRequested);
     connect(m_cite, &QToolButton::clicked, this, &ResultStrip::copyCitationRequested);
+    m_study = toolButton(this, "studyButton", text::Study, text::StudyTip);
+    connect(m_study, &QToolButton::clicked, this, &ResultStrip::studyRequested);
 
     for (QWidget* w : {static_cast<QWidget*>(m_columns), static_cast<QWidget*>(m_colours), static_cast<QWidget*>(m_sort),
                        static_cast<QWidget*>(m_booksButton), static_cast<QWidget*>(m_scope)})
@@ -135,6 +121,7 @@ ResultStrip::ResultStrip(QWidget* parent) : QWidget(parent)
     row->addSpacing(12);
     row->addWidget(m_export);
     row->addWidget(m_cite);
+    row->addWidget(m_study);
     row->addStretch(1);
 }
 
@@ -159,6 +146,11 @@ bool ResultStrip::sortByHits() const
     return m_sort->currentIndex() == 1;
 }
 
+bool ResultStrip::sortByRelevance() const
+{
+    return m_sort->currentIndex() == 2;
+}
+
 bool ResultStrip::scopeOn() const
 {
     return m_scope->isChecked() && !m_ticked.isEmpty();
@@ -171,31 +163,47 @@ QStringList ResultStrip::scopeFolders() const
 
 void ResultStrip::setBooks(const std::vector<search::Book>& books)
 {
-    const QSignalBlocker block(m_bookList);
-    m_bookList->clear();
-    for (const search::Book& book : books) {
-        const QString folder = book.folder.isEmpty() ? QStringLiteral("\\") : book.folder;
-        auto* item = new QListWidgetItem(QStringLiteral("%1\u3000%2\u3000%3 筆").arg(book.label, folder).arg(book.count));
-        item->setData(Qt::UserRole, book.folder);
-        item->setToolTip(folder);
-        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
-        item->setCheckState(m_ticked.contains(search::bookKey(book.folder)) ? Qt::Checked : Qt::Unchecked);
-        m_bookList->addItem(item);
+    m_bookPanel->setBooks(books, m_ticked);
+}
+
+void ResultStrip::changeTicks(const QStringList& folders, bool ticked)
+{
+    bool changed = false;
+    for (const QString& folder : folders) {
+        const QString key = search::bookKey(folder);
+        if (ticked == m_ticked.contains(key))
+            continue;
+        if (ticked)
+            m_ticked << key;
+        else
+            m_ticked.removeAll(key);
+        changed = true;
+    }
+    if (!changed)
+        return;
+    updateScopeText();
+    if (m_scope->isChecked())
+        emit scopeChanged();
+}
+
+void ResultStrip::limitToBooks(const QStringList& folders)
+{
+    QStringList keys;
+    for (const QString& folder : folders)
+        keys << search::bookKey(folder);
+    m_ticked = keys;
+    m_bookPanel->setTicked(m_ticked);
+    if (m_scope->isChecked()) {
+        updateScopeText();
+        emit scopeChanged();
+    } else {
+        m_scope->setChecked(true);  // reports the change itself
     }
 }
 
 void ResultStrip::showBookList()
 {
-    // A popup is a window of its own and takes no font from the strip.
-    m_bookPopup->setFont(font());
-    const int width = std::max(m_bookList->sizeHintForColumn(0) + 40, 260);
-    const int height = std::min(m_bookList->count(), 16) * std::max(m_bookList->sizeHintForRow(0), 18) + 12;
-    m_bookPopup->resize(width, std::max(height, 40));
-    // Above the button: the strip lies at the bottom of the window.
-    const QPoint at = m_booksButton->mapToGlobal(QPoint(0, -m_bookPopup->height()));
-    m_bookPopup->move(at);
-    m_bookPopup->show();
-    m_bookList->setFocus();
+    m_bookPanel->showBeside(m_booksButton);
 }
 
 void ResultStrip::updateScopeText()

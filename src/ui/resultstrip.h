@@ -2,8 +2,8 @@
 // The controls for reading a result list, in one row for the window's strip: the reading
 // columns on or off, a colour per keyword or all red (「關鍵字分色」), the order (date or hits), the books of the result with a switch that
 // limits the search to the ticked ones, the hit steps of the record view with the position
-// ("第 3／17 處"), export to CSV and copying a citation. The strip only reports what the
-// reader asks for; the window does the work.
+// ("第 3／17 處"), export to CSV, copying a citation and the study window (研讀). The strip
+// only reports what the reader asks for; the window does the work.
 
 #include <search/books.h>
 
@@ -14,12 +14,12 @@
 
 class QCheckBox;
 class QComboBox;
-class QFrame;
 class QLabel;
-class QListWidget;
 class QToolButton;
 
 namespace orlemis::ui {
+
+class BookScopePanel;
 
 class ResultStrip : public QWidget {
     Q_OBJECT
@@ -32,12 +32,15 @@ public:
     // Sets the tick without reporting a change (the remembered choice at the start).
     void setKeywordColours(bool eachOwn);
     bool sortByHits() const;
+    bool sortByRelevance() const;
     // The ticked books' folders while the switch is on; empty otherwise (the whole store).
     QStringList scopeFolders() const;
     bool scopeOn() const;
 
     // The books of the latest result; ticks stay on the books that are still there.
     void setBooks(const std::vector<search::Book>& books);
+    // Ticks exactly these books (folders) and turns the scope on: the list shows them only.
+    void limitToBooks(const QStringList& folders);
     void setHitPosition(int position, int total);
     QString hitPositionText() const;
 
@@ -50,23 +53,25 @@ signals:
     void nextHitRequested();
     void exportRequested();
     void copyCitationRequested();
+    void studyRequested();
 
 private:
     void updateScopeText();
     void showBookList();
+    void changeTicks(const QStringList& folders, bool ticked);
 
     QCheckBox* m_columns;
     QCheckBox* m_colours;
     QComboBox* m_sort;
     QToolButton* m_booksButton;
-    QFrame* m_bookPopup;
-    QListWidget* m_bookList;
+    BookScopePanel* m_bookPanel;
     QCheckBox* m_scope;
     QToolButton* m_previous;
     QLabel* m_position;
     QToolButton* m_next;
     QToolButton* m_export;
     QToolButton* m_cite;
+    QToolButton* m_study;
     QStringList m_ticked;  // book keys, kept across searches
 };
 

@@ -1,11 +1,15 @@
 #include "switchstrip.h"
 
+#include <QCursor>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
+#include <QMenu>
 #include <QRegularExpression>
 #include <QShortcut>
 #include <QToolButton>
+
+#include <algorithm>
 
 namespace orlemis::ui {
 
@@ -19,8 +23,14 @@ const QString VariantsTip = QStringLiteral("關鍵字的異體字與簡體字一
 const QString IgnorePunctTip = QStringLiteral("略去標點、空白與換行：桂枝芍藥 也找到 桂枝，芍藥　Ctrl+2");
 const QString AdvancedTip = QStringLiteral("A NEAR/n B：兩詞相距不超過 n 字；!X：排除含 X 的記錄（X 含其他關鍵字時只不計 X 之內的該字）　Ctrl+3");
 const QString ReadingPrefix = QStringLiteral("讀法：");
-// A keyword's other spellings in the store: 人參（含 人蔘、人参）.
+// A keyword's other spellings in the store: 人參（含 人蔘、人参）; the ones the reader chose.
 const QString SpellingsText = QStringLiteral("（含 %1）");
+const QString ChosenText = QStringLiteral("（只取 %1）");
+// The list of spellings: one line each, with its records; an offered one says so.
+const QString SpellingsTip = QStringLiteral("按此勾選各關鍵字要搜尋的寫法");
+const QString SpellingItem = QStringLiteral("%1　%2 筆");
+const QString OfferedItem = QStringLiteral("%1　%2 筆（可加）");
+const QString MoreRecordsNote = QStringLiteral("（只讀了前面的記錄）");
 const QString ModeAll = QStringLiteral("全部符合");
 const QString ModeAny = QStringLiteral("任一符合");
 const QString ModeList = QStringLiteral("全部列出");
@@ -90,7 +100,11 @@ SwitchStrip::SwitchStrip(QWidget* parent) : QWidget(parent)
         connect(shortcut, &QShortcut::activated, button, &QToolButton::toggle);
         connect(button, &QToolButton::toggled, this, [this] { emit switchesChanged(switches()); });
     }
-    connect(m_reading, &QLabel::linkActivated, this, [this] {
+    connect(m_reading, &QLabel::linkActivated, this, [this](const QString& link) {
+        if (link == QLatin1String("spellings")) {
+            showSpellingsMenu();
+            return;
+        }
         m_variants->setChecked(true);
         emit variantsOfferAccepted();
     });
@@ -128,8 +142,17 @@ search::QuerySwitches SwitchStrip::decode(const QString& t)
 
 void SwitchStrip::showReading(const search::QueryPlan& plan, std::size_t rows, qint64 milliseconds,
                               const QList<QList<search::VariantCount>>& offers,
-                              const std::vector<search::KeywordSpellings>& spellings)
+                              const std::vector<search::KeywordSpellings>& spellings,
+                              const std::vector<std::vector<search::Spelling>>& offered)
 {
+    m_spellings = spellings;
+    m_offered = offered;
+    m_offered.resize(m_spellings.size());
+    m_chosen = plan.chosen;
+    m_plan = plan;
+    m_milliseconds = milliseconds;
+    m_offers = offers;
+    m_shown = true;
     const QLocale locale(QLocale::English);  // digits grouped with commas: 20,959
     const QString& mode = plan.built.modeKey;
     QStringList parts;
@@ -148,19 +171,36 @@ void SwitchStrip::showReading(const search::QueryPlan& plan, std::size_t rows, q
         if (plan.switches.variants && spellings.size() == std::size_t(plan.keywordForms.size())) {
             forms.clear();
             for (const search::KeywordSpellings& k : spellings) {
-                QStringList others;
-                for (const search::Spelling& s : k.spellings) {
-                    if (s.text != k.keyword)
-                        others << s.text.toHtmlEscaped();
-                }
                 QString named = k.keyword.isEmpty() ? QStringLiteral("（空）") : k.keyword.toHtmlEscaped();
-                if (!others.isEmpty() || !k.complete)
-                    named += SpellingsText.arg(others.join(QStringLiteral("、")) + (k.complete ? QString() : QStringLiteral("…")));
+                if (const auto chosen = plan.chosen.constFind(k.keyword); chosen != plan.chosen.constEnd()) {
+                    QStringList names;
+                    for (const QString& s : *chosen)
+                        names << s.toHtmlEscaped();
+                    named += ChosenText.arg(names.join(QStringLiteral("、")));
+                } else {
+                    QStringList others;
+                    for (const search::Spelling& s : k.spellings) {
+                        if (s.text != k.keyword)
+                            others << s.text.toHtmlEscaped();
+                    }
+                    if (!others.isEmpty() || !k.complete)
+                        named += SpellingsText.arg(others.join(QStringLiteral("、"))
+                                                   + (k.complete ? QString() : QStringLiteral("…")));
+                }
                 forms << named;
             }
+        } else if (plan.switches.variants) {
+            // The spellings are still being read: the keywords as typed until they come.
+            forms.clear();
+            for (const QString& k : plan.roles.positives)
+                forms << (k.isEmpty() ? QStringLiteral("（空）") : k.toHtmlEscaped());
         }
         keywordsAt = parts.size();
-        parts << forms.join(QStringLiteral("、"));
+        const QString keywords = forms.join(QStringLiteral("、"));
+        const bool choosable = std::any_of(spellings.begin(), spellings.end(),
+                                           [](const search::KeywordSpellings& k) { return !k.spellings.empty(); });
+        parts << (choosable ? QStringLiteral("<a href=\"spellings\">%1</a>").arg(keywords)
+                            : keywords);
     }
     // What the offer adds, right after the keywords so that a narrow window still shows it.
     for (const QList<search::VariantCount>& counts : offers) {
@@ -196,7 +236,58 @@ void SwitchStrip::showReading(const search::QueryPlan& plan, std::size_t rows, q
     if (keywordsAt >= 0)
         parts[keywordsAt] = patterns;
     QString tip = ReadingPrefix + parts.join(Separator);
+    if (!m_spellings.empty())
+        tip += QLatin1Char('\n') + SpellingsTip;
     m_reading->setToolTip(tip.remove(QRegularExpression(QStringLiteral("<[^>]*>"))));
+}
+
+void SwitchStrip::showSpellingsMenu()
+{
+    const QLocale locale(QLocale::English);
+    QMenu menu(this);
+    menu.setObjectName(QStringLiteral("SpellingsMenu"));
+    for (std::size_t i = 0; i < m_spellings.size(); ++i) {
+        const search::KeywordSpellings& k = m_spellings[i];
+        if (k.spellings.empty() && m_offered[i].empty())
+            continue;
+        menu.addSection(k.keyword + (k.complete ? QString() : MoreRecordsNote));
+        // Each keyword can take a choice only when it is plain text; then its lines tick.
+        const bool choosable = search::takesSpellingChoice(k.keyword);
+        QStringList found;
+        for (const search::Spelling& s : k.spellings)
+            found << s.text;
+        const auto chosen = m_chosen.constFind(k.keyword);
+        const QStringList ticked = chosen != m_chosen.constEnd() ? *chosen : found;
+        auto addLine = [&](const search::Spelling& s, bool isOffered) {
+            const QString count = locale.toString(qulonglong(s.records));
+            QAction* a = menu.addAction((isOffered ? OfferedItem : SpellingItem).arg(s.text, count));
+            a->setCheckable(choosable);
+            a->setChecked(choosable && ticked.contains(s.text));
+            a->setEnabled(choosable);
+            connect(a, &QAction::toggled, this, [this, keyword = k.keyword, found, ticked, text = s.text](bool on) {
+                if (const std::optional<search::ChoiceAfterTick> next = search::choiceAfterTick(found, ticked, text, on))
+                    emit spellingsChosen(keyword, next->spellings);
+            });
+        };
+        for (const search::Spelling& s : k.spellings)
+            addLine(s, false);
+        for (const search::Spelling& s : m_offered[i])
+            addLine(s, true);
+    }
+    if (menu.isEmpty())
+        return;
+    menu.exec(QCursor::pos());
+}
+
+void SwitchStrip::setRowCount(std::size_t rows)
+{
+    if (!m_shown)
+        return;
+    const std::vector<search::KeywordSpellings> spellings = m_spellings;
+    const std::vector<std::vector<search::Spelling>> offered = m_offered;
+    const search::QueryPlan plan = m_plan;
+    const QList<QList<search::VariantCount>> offers = m_offers;
+    showReading(plan, rows, m_milliseconds, offers, spellings, offered);
 }
 
 QString SwitchStrip::readingText() const

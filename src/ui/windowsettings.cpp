@@ -4,12 +4,17 @@
 #include <QSettings>
 #include <QStandardPaths>
 
+#include <cstdlib>
+
 namespace orlemis::ui {
 namespace {
 
 const QString SizeKey = QStringLiteral("SearchWindow/size");
 const QString MaximizedKey = QStringLiteral("SearchWindow/maximized");
 const QString ListWidthKey = QStringLiteral("SearchWindow/listWidth");
+const QString StudySizeKey = QStringLiteral("StudyWindow/size");
+const QString StudyPositionKey = QStringLiteral("StudyWindow/position");
+const QString StudyMaximizedKey = QStringLiteral("StudyWindow/maximized");
 const QString KeywordColoursKey = QStringLiteral("Reading/keywordColours");
 
 // Larger than any screen: a value beyond it comes from a damaged or foreign file.
@@ -54,6 +59,39 @@ bool saveSearchWindowPrefs(const SearchWindowPrefs& prefs)
         settings.setValue(ListWidthKey, prefs.listWidth);
     else
         settings.remove(ListWidthKey);
+    settings.sync();
+    return settings.status() == QSettings::NoError;
+}
+
+StudyWindowPrefs loadStudyWindowPrefs()
+{
+    const QSettings settings(userSettingsFile(), QSettings::IniFormat);
+    StudyWindowPrefs prefs;
+    const QSize size = settings.value(StudySizeKey).toSize();
+    if (size.width() > 0 && size.height() > 0 && size.width() < MaxExtent && size.height() < MaxExtent)
+        prefs.size = size;
+    const QVariant position = settings.value(StudyPositionKey);
+    const QPoint at = position.toPoint();
+    if (position.isValid() && std::abs(at.x()) < MaxExtent && std::abs(at.y()) < MaxExtent) {
+        prefs.position = at;
+        prefs.placed = true;
+    }
+    prefs.maximized = settings.value(StudyMaximizedKey).toString() == QLatin1String("true");
+    return prefs;
+}
+
+bool saveStudyWindowPrefs(const StudyWindowPrefs& prefs)
+{
+    QSettings settings(userSettingsFile(), QSettings::IniFormat);
+    if (prefs.size.isValid())
+        settings.setValue(StudySizeKey, prefs.size);
+    else
+        settings.remove(StudySizeKey);
+    if (prefs.placed)
+        settings.setValue(StudyPositionKey, prefs.position);
+    else
+        settings.remove(StudyPositionKey);
+    settings.setValue(StudyMaximizedKey, prefs.maximized);
     settings.sync();
     return settings.status() == QSettings::NoError;
 }

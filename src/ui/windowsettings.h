@@ -4,10 +4,12 @@
 //   $ORLEMIS_CONFIG_DIR/orlemis.conf        when that variable is set (tests, portable use)
 //   <user config folder>/talvene-orlemis/orlemis.conf   otherwise (~/.config on Linux;
 //                                           QStandardPaths' test mode moves it too)
-// The same file keeps the reader's choice of a colour per keyword (off unless turned on).
+// The same file keeps the reader's choice of a colour per keyword (off unless turned on)
+// and the place and size of the study window (研讀).
 // Values that are missing or out of range read as "not set"; a file that cannot be written
 // costs only the remembered layout.
 
+#include <QPoint>
 #include <QSize>
 #include <QString>
 
@@ -24,6 +26,16 @@ struct SearchWindowPrefs {
 SearchWindowPrefs loadSearchWindowPrefs();
 // Returns false when the file could not be written.
 bool saveSearchWindowPrefs(const SearchWindowPrefs& prefs);
+
+struct StudyWindowPrefs {
+    QSize size;       // client size of the normal window; invalid: not set
+    QPoint position;  // the frame's top-left on the desktop; meaningful only with `placed`
+    bool placed = false;
+    bool maximized = false;
+};
+
+StudyWindowPrefs loadStudyWindowPrefs();
+bool saveStudyWindowPrefs(const StudyWindowPrefs& prefs);
 
 // Whether the list and the record view give each keyword a colour of its own; false (all
 // red) unless the file says exactly "true".

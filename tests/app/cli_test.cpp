@@ -30,7 +30,7 @@ private slots:
     void books();
     void storeControls_data();
     void storeControls();
-    void memoryShortForSnippets();
+    void longHitSnippetsStaySmall();
     void fileSizeLimit();
     void windowsStartBeside();
     void variants_data();
@@ -134,6 +134,12 @@ void CliTest::readings_data()
     QTest::newRow("sort by hits without the column")
         << QStringList{"--sort", "hits"} << "發熱" << 0
         << "傷寒論 卷二\tshang\\2.htm\n金匱 卷一\tjin/1.htm\n傷寒論 卷一\tShang\\1.htm\n金匱 卷二\tJin\\2.htm\n";
+    QTest::newRow("sort by relevance, the hits with their rows")
+        << QStringList{"--sort", "relevance", "--hits", "--context", "0"} << "發熱" << 0
+        << "傷寒論 卷二\tshang\\2.htm\t3\t發熱\n"  // most hits
+           "金匱 卷二\tJin\\2.htm\t1\t發熱\n"  // then one hit each, the shortest text first
+           "金匱 卷一\tjin/1.htm\t1\t發熱\n"
+           "傷寒論 卷一\tShang\\1.htm\t1\t發熱\n";
     QTest::newRow("scope that leaves nothing") << QStringList{"--scope", "none\\"} << "發熱" << 1 << "";
     QTest::newRow("bad context") << QStringList{"--hits", "--context", "-1"} << "發熱" << 64 << "";
     QTest::newRow("context above a thousand") << QStringList{"--hits", "--context", "1001"} << "發熱" << 64 << "";
@@ -226,12 +232,13 @@ void CliTest::storeControls()
     QVERIFY(!r.rawOut.contains("\xC2\x9B") && !r.rawOut.contains("\xE2\x80\xAE"));
 }
 
-void CliTest::memoryShortForSnippets()
+void CliTest::longHitSnippetsStaySmall()
 {
     if (orlemis::testing::UnderAddressSanitizer)
         QSKIP("the address sanitizer reserves more address space than the limit leaves");
-    // One record whose only hit of 甲%乙 is 16 MiB long: its snippet is the hit, which the
-    // program holds several times over (the text, the snippet, the line or the CSV).
+    // One record whose only hit of 甲%乙 is 16 MiB long. Its snippet once was the whole hit,
+    // held several times over (the text, the snippet, the line or the CSV), and ran out
+    // of memory where the search itself did not; it is now the hit's two ends.
     QTemporaryDir dir;
     const QString text = "甲" + QString(16 << 20, QLatin1Char('x')) + "乙";
     QVERIFY(orlemis::testing::writeStoreRows(dir.path(), {{"t", "a.htm", text, "2020-01-01 00:00:00"}}));
@@ -243,23 +250,24 @@ void CliTest::memoryShortForSnippets()
         });
         p.start(ORLEMIS_EXECUTABLE, QStringList{"search", "--no-index", "--folder", dir.path()} + options + QStringList{"甲%乙"});
         p.waitForFinished(60000);
-        return std::make_tuple(p.exitStatus(), p.exitCode(), QString::fromUtf8(p.readAllStandardError()));
+        return std::make_tuple(p.exitStatus(), p.exitCode(), QString::fromUtf8(p.readAllStandardError()),
+                               QString::fromUtf8(p.readAllStandardOutput()));
     };
     // The least address space (to 16 MiB) in which the search itself lists the record...
     rlim_t low = rlim_t(16) << 20, high = rlim_t(4) << 30;
     QCOMPARE(std::get<1>(runUnder(high, {})), 0);
     while (high - low > (rlim_t(16) << 20)) {
         const rlim_t middle = low + (high - low) / 2;
-        const auto [status, exit, err] = runUnder(middle, {});
+        const auto [status, exit, err, out] = runUnder(middle, {});
         (status == QProcess::NormalExit && exit == 0 ? high : low) = middle;
     }
-    // ...leaves too little for the snippet, which is said, not ended with an abort.
+    // ...is enough for the snippets too: a few characters each side of the hit's ends.
     const rlim_t limit = high + (rlim_t(32) << 20);
     for (const QStringList& options : {QStringList{"--hits"}, QStringList{"--format", "csv", "--context", "1000"}}) {
-        const auto [status, exit, err] = runUnder(limit, options);
+        const auto [status, exit, err, out] = runUnder(limit, options);
         QCOMPARE(status, QProcess::NormalExit);
-        QCOMPARE(exit, 2);
-        QVERIFY2(err.contains(QStringLiteral("記憶體不足，無法列出查詢結果")), qPrintable(err));
+        QCOMPARE(exit, 0);
+        QVERIFY2(out.contains(QStringLiteral("甲x…x乙")) && out.size() < 3000, qPrintable(err + out.left(200)));
     }
 }
 

@@ -62,6 +62,10 @@ void ShowCommandTest::show_data()
     QTest::newRow("terminal controls as U+FFFD, lines and tabs kept")
         << QStringList{"--folder", f, "惡寒"} << 0
         << QStringLiteral("<p>\uFFFD]0;x\uFFFD\uFFFD[2J<font color=red>惡寒</font>\uFFFD</p>\r\n<p>\t甲</p>\n") << "";
+    QTest::newRow("a citation of the row's record instead of the record")
+        << QStringList{"--folder", f, "--cite", "發熱", "頭痛"} << 0 << "《傷寒論》第 1 段第 4–5 字：發熱\n" << "";
+    QTest::newRow("a citation's text without terminal controls")
+        << QStringList{"--folder", f, "--row", "2", "--cite", "甲\x1b[2J", "頭痛"} << 0 << "《金匱》甲\uFFFD[2J\n" << "";
     QTest::newRow("no result") << QStringList{"--folder", f, "無此字"} << 1 << ""
                                << " 全文檢索搜尋\u3000[ 無此字 ]\u3000資料不存在";
     QTest::newRow("row outside the list") << QStringList{"--folder", f, "--row", "3", "頭痛"} << 2 << ""

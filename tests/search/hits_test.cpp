@@ -4,18 +4,22 @@
 #include <support/storefixture.h>
 
 #include <search/books.h>
+#include <search/citation.h>
 #include <search/connection.h>
 #include <search/connstring.h>
 #include <search/hits.h>
 #include <search/likepattern.h>
 #include <search/marking.h>
 #include <search/querybuilder.h>
+#include <search/relevance.h>
 #include <search/resultexport.h>
 #include <search/searchrun.h>
 
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <cmath>
 
 using namespace orlemis::search;
 
@@ -60,26 +64,33 @@ int referenceCount(const QStringList& keywords, const QString& text)
 }
 
 // The reference snippet: `context` code points either side of the first occurrence, line
-// breaks and tabs as blanks.
+// breaks and tabs as blanks. An occurrence of more than 2K + 1 code points, K those of its
+// keyword besides "%", shows only its first K and last K, with "…" between.
 QString referenceSnippet(const QStringList& keywords, const QString& text, int context)
 {
     const QList<uint> cps = text.toUcs4();
-    qsizetype begin = -1, end = -1;
+    qsizetype begin = -1, end = -1, shown = 0;
     for (const QString& k : keywords) {
         const auto spans = referenceSpans(k, cps);
         if (!spans.empty() && (begin < 0 || spans[0].begin < begin || (spans[0].begin == begin && spans[0].end > end))) {
             begin = spans[0].begin;
             end = spans[0].end;
+            shown = std::max<qsizetype>(1, k.toUcs4().size() - k.count(QLatin1Char('%')));
         }
     }
     if (begin < 0)
         return {};
+    auto piece = [&](qsizetype from, qsizetype to) {
+        QString s = QString::fromUcs4(reinterpret_cast<const char32_t*>(cps.constData() + from), to - from);
+        s.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+        s.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' ')).replace(QLatin1Char('\t'), QLatin1Char(' '));
+        return s;
+    };
     const qsizetype from = std::max<qsizetype>(0, begin - context);
     const qsizetype to = std::min<qsizetype>(cps.size(), end + context);
-    QString s = QString::fromUcs4(reinterpret_cast<const char32_t*>(cps.constData() + from), to - from);
-    s.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
-    s.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' ')).replace(QLatin1Char('\t'), QLatin1Char(' '));
-    return s;
+    if (end - begin > 2 * shown + 1)
+        return piece(from, begin + shown) + QChar(0x2026) + piece(end - shown, to);
+    return piece(from, to);
 }
 
 }  // namespace
@@ -104,6 +115,9 @@ private slots:
     void scope_data();
     void scope();
     void hitOrderKeepsDateOrderOnTies();
+    void relevanceOrder();
+    void citations_data();
+    void citations();
     void csv();
     void csvControls_data();
     void csvControls();
@@ -157,6 +171,12 @@ void HitsTest::counts_data()
     QTest::newRow("first of two keywords decides") << "丁 乙" << "甲乙丙丁" << 1 << 2 << "甲乙丙";
     QTest::newRow("characters beyond the BMP count once") << "𠀀" << "𠀁𠀀𠀂" << 1 << 1 << "𠀁𠀀𠀂";
     QTest::newRow("leading percent is dropped") << "%乙" << "甲乙" << 12 << 1 << "甲乙";
+    // A long "%" occurrence shows its start and its end, as long as the keyword each.
+    QTest::newRow("long percent occurrence: start and end")
+        << "發%熱" << "甲發一二三四五六七八熱乙" << 1 << 1 << "甲發一…八熱乙";
+    QTest::newRow("just short enough to show whole") << "發%熱" << "甲發一二三熱乙" << 1 << 1 << "甲發一二三熱乙";
+    QTest::newRow("a chapter between: bounded") << "甲%乙" << "甲" + QString(30000, QChar(0x4E00)) + "乙丙" << 3 << 1
+                                                << "甲一…一乙丙";
 }
 
 void HitsTest::counts()
@@ -193,6 +213,14 @@ void HitsTest::snippetSpans()
     QCOMPARE(o.snippet, QStringLiteral("𠀀乙"));
     QCOMPARE(o.spans.size(), std::size_t(1));
     QCOMPARE(o.spans[0].start, qsizetype(2));
+
+    // A long occurrence shown by its start and end is coloured in both, not in the "…";
+    // an occurrence after it too.
+    const HitMatcher longOne({"發%熱", "乙"});
+    const RowReading l = longOne.read(QStringLiteral("甲發一二三四五六七八熱乙").toStdString(), 1);
+    QCOMPARE(l.snippet, QStringLiteral("甲發一…八熱乙"));
+    const std::vector<SnippetSpan> both{{1, 2, 0}, {4, 2, 0}, {6, 1, 1}};
+    QVERIFY(l.spans == both);
 
     // An occurrence cut by the window's end is coloured up to it.
     const HitMatcher cut({"甲", "乙丙丁戊"});
@@ -431,6 +459,74 @@ void HitsTest::hitOrderKeepsDateOrderOnTies()
 {
     QVERIFY(hitOrder({3, 0, 5, 3}) == (std::vector<std::size_t>{2, 0, 3, 1}));
     QVERIFY(hitOrder({}).empty());
+}
+
+// Order by relevance: a short record about the keyword above a long one that mentions it
+// once, a rare keyword above a common one, more hits above fewer; the score of one record
+// worked out by hand from the formula.
+void HitsTest::relevanceOrder()
+{
+    QTemporaryDir dir;
+    const QString filler = QString("之").repeated(400);
+    std::vector<orlemis::testing::StoreRow> rows = {
+        {"long", "a.htm", filler + "桂枝" + filler, "2024-01-01 00:00:00"},
+        {"short", "b.htm", "桂枝湯方", "2020-01-01 00:00:00"},
+        {"rare", "c.htm", "瘈瘲而已", "2021-01-01 00:00:00"},
+        {"twice", "d.htm", "桂枝甘草桂枝", "2019-01-01 00:00:00"},
+    };
+    for (int i = 0; i < 6; ++i)
+        rows.push_back({QString("other%1").arg(i), "o.htm", "甘草一兩", "2018-01-01 00:00:00"});
+    QVERIFY(orlemis::testing::writeStoreRows(dir.path(), rows));
+    const SearchOutcome found = runSearch(buildConnString(dir.path()), buildQuery("+桂枝 瘈瘲"));
+    QCOMPARE(found.kind, SearchOutcome::Kind::Rows);
+    const QStringList keywords = hitKeywords("+桂枝 瘈瘲");
+    const std::vector<double> scores = relevanceScores(*found.rows, keywords, nullptr);
+    const auto sorted = sortRowsByRelevance(found.rows, scores);
+    QStringList order;
+    for (std::size_t r = 0; r < sorted->size(); ++r)
+        order << sorted->subject(r);
+    // 瘈瘲 is in one record of ten, 桂枝 in three: the rare one leads; then the short record
+    // and the one with two hits; the long record last, though it is the newest.
+    QCOMPARE(order, (QStringList{"rare", "twice", "short", "long"}));
+
+    // short: tf 1, 12 bytes; the store's 10 records hold 2,400 + 6 + 12 + 12 + 18 + 6 × 12
+    // bytes; 桂枝 in 3 of them.
+    const double mean = (2 * 400 * 3 + 6 + 12 + 12 + 18 + 6 * 12) / 10.0;
+    const double idf = std::log(1 + (10 - 3 + 0.5) / (3 + 0.5));
+    const double expected = idf * 1 * 2.2 / (1 + 1.2 * (0.25 + 0.75 * 12 / mean));
+    std::size_t shortRow = 0;
+    while (found.rows->subject(shortRow) != "short")
+        ++shortRow;
+    QVERIFY2(std::abs(scores[shortRow] - expected) < 1e-9, qPrintable(QString::number(scores[shortRow])));
+}
+
+void HitsTest::citations_data()
+{
+    QTest::addColumn<QString>("subject");
+    QTest::addColumn<QString>("selected");
+    QTest::addColumn<QString>("cited");
+    const QString book = "傷寒論 辨太陽病脈證并治上第五";
+    QTest::newRow("in one paragraph") << book << "脈浮" << "《傷寒論》〈辨太陽病脈證并治上第五〉第 2 段第 7–8 字：脈浮";
+    QTest::newRow("one character") << book << "序" << "《傷寒論》〈辨太陽病脈證并治上第五〉第 1 段第 1 字：序";
+    QTest::newRow("into the next paragraph") << book << "而惡寒。\n太陽病"
+                                             << "《傷寒論》〈辨太陽病脈證并治上第五〉第 2 段第 14 字至第 3 段第 3 字：而惡寒。\n太陽病";
+    QTest::newRow("blank lines are no paragraphs") << book << "發熱"
+                                                   << "《傷寒論》〈辨太陽病脈證并治上第五〉第 3 段第 5–6 字：發熱";
+    QTest::newRow("the first of two places") << book << "太陽"
+                                             << "《傷寒論》〈辨太陽病脈證并治上第五〉第 2 段第 1–2 字：太陽";
+    QTest::newRow("a title of the book alone") << "傷寒論" << "脈浮" << "《傷寒論》第 2 段第 7–8 字：脈浮";
+    QTest::newRow("not in the text: no place") << book << "桂枝" << "《傷寒論》〈辨太陽病脈證并治上第五〉桂枝";
+    QTest::newRow("lines that do not follow on: no place") << book << "脈浮\n太陽病"
+                                                          << "《傷寒論》〈辨太陽病脈證并治上第五〉脈浮\n太陽病";
+}
+
+void HitsTest::citations()
+{
+    QFETCH(QString, subject);
+    QFETCH(QString, selected);
+    QFETCH(QString, cited);
+    const QString content = "序\n太陽之為病，脈浮，頭項強痛而惡寒。\r\n\n　\n太陽病，發熱";
+    QCOMPARE(cite(subject, content, selected), cited);
 }
 
 void HitsTest::csv()

@@ -4,6 +4,7 @@
 #include <search/likepattern.h>
 #include <search/keywordmatch.h>
 #include <search/simplifiedwords.h>
+#include <search/spellings.h>
 #include <search/variants.h>
 
 #include <QFile>
@@ -49,16 +50,19 @@ private slots:
     void skippedCharacters();
     void phrases_data();
     void phrases();
+    void ticks_data();
+    void ticks();
 };
 
 // The cases of src/search/variants/labelled.txt: "fold A B" and "apart A B" are checked
-// here, in the table and in the pattern a keyword becomes; the "word" cases (simplified
-// word, traditional word) belong to a conversion of whole words and are only read.
+// here, in the table and in the pattern a keyword becomes, and "keep S T" in the search as
+// it runs (S must not find T); the "word" cases (simplified word, traditional word) are
+// measured by tools/variantreport, some being offered rather than searched.
 void VariantsTest::labelled_data()
 {
     QTest::addColumn<QString>("a");
     QTest::addColumn<QString>("b");
-    QTest::addColumn<bool>("fold");
+    QTest::addColumn<QString>("kind");
     QFile file(QStringLiteral(ORLEMIS_VARIANT_LABELS));
     QVERIFY2(file.open(QIODevice::ReadOnly | QIODevice::Text), qPrintable(file.fileName()));
     int lineNo = 0;
@@ -74,13 +78,15 @@ void VariantsTest::labelled_data()
         QVERIFY2(hash >= 0 && !line.mid(hash + 1).trimmed().isEmpty(), qPrintable(where + ": no comment"));
         QVERIFY2(words.size() == 3, qPrintable(where));
         const QString a = words[1], b = words[2];
-        if (words[0] == "word") {
+        if (words[0] == "word" || words[0] == "keep") {
             QVERIFY2(a.size() == b.size() && a != b, qPrintable(where));
+            if (words[0] == "keep")
+                QTest::addRow("keep %s %s", qPrintable(a), qPrintable(b)) << a << b << words[0];
             continue;
         }
         QVERIFY2(words[0] == "fold" || words[0] == "apart", qPrintable(where));
         QVERIFY2(a.size() == 1 && b.size() == 1 && a != b, qPrintable(where));
-        QTest::addRow("%s %s %s", qPrintable(words[0]), qPrintable(a), qPrintable(b)) << a << b << (words[0] == "fold");
+        QTest::addRow("%s %s %s", qPrintable(words[0]), qPrintable(a), qPrintable(b)) << a << b << words[0];
         ++pairs;
     }
     QVERIFY2(pairs > 0, "labelled.txt has no pairs");
@@ -90,7 +96,13 @@ void VariantsTest::labelled()
 {
     QFETCH(QString, a);
     QFETCH(QString, b);
-    QFETCH(bool, fold);
+    QFETCH(QString, kind);
+    if (kind == "keep") {
+        const PreparedText text = prepareUtf16("x" + b + "y", false);
+        QVERIFY(!KeywordMatcher(a, {true, false}).occursIn(text.chars));
+        return;
+    }
+    const bool fold = kind == "fold";
     QCOMPARE(mates(a[0], b[0]), fold);
     QCOMPARE(mates(b[0], a[0]), fold);
     QCOMPARE(jetFinds(a, "x" + b + "y"), fold);
@@ -349,6 +361,33 @@ void VariantsTest::phrases()
         got += b ? '1' : '0';
     QCOMPARE(got, settled);
     QCOMPARE(simplifiedWordForms(keyword), converted == keyword ? QStringList() : QStringList{converted});
+}
+
+void VariantsTest::ticks_data()
+{
+    QTest::addColumn<QStringList>("found");
+    QTest::addColumn<QStringList>("ticked");
+    QTest::addColumn<QString>("spelling");
+    QTest::addColumn<bool>("on");
+    QTest::addColumn<QString>("after");  // the new choice joined by |, "-" for none, "refused"
+    const QStringList found{"人參", "人蔘"};
+    QTest::newRow("untick one") << found << found << "人蔘" << false << "人參";
+    QTest::newRow("tick back to all found") << found << QStringList{"人參"} << "人蔘" << true << "-";
+    QTest::newRow("tick an offered one") << QStringList{"余"} << QStringList{"余"} << "餘" << true << "余|餘";
+    QTest::newRow("nothing left") << QStringList{"余"} << QStringList{"余"} << "余" << false << "refused";
+    QTest::newRow("found in another order") << found << QStringList{"人蔘", "余", "人參"} << "余" << false << "-";
+}
+
+void VariantsTest::ticks()
+{
+    QFETCH(QStringList, found);
+    QFETCH(QStringList, ticked);
+    QFETCH(QString, spelling);
+    QFETCH(bool, on);
+    QFETCH(QString, after);
+    const std::optional<ChoiceAfterTick> c = choiceAfterTick(found, ticked, spelling, on);
+    const QString got = !c ? "refused" : c->spellings.isEmpty() ? "-" : c->spellings.join('|');
+    QCOMPARE(got, after);
 }
 
 QTEST_GUILESS_MAIN(VariantsTest)

@@ -40,6 +40,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <memory>
 
 using namespace orlemis;
@@ -642,9 +643,12 @@ void FrmCorvaneMainTest::resizeGrowsListAndView()
     const int dw = outer.width() - OuterSize.width();
     const int dh = outer.height() - OuterSize.height();
 
+    // The list gains the width the hits and snippet columns take, as far as the window
+    // grew; the view the rest.
     auto* grid = part<ui::ResultGrid>(w, "Grd1");
-    QCOMPARE(grid->geometry(), GridAtOpening.adjusted(0, 0, 0, dh));
-    QCOMPARE(part<QWidget>(w, "LblDesc")->geometry(), ViewAtOpening.adjusted(0, 0, dw, dh));
+    const int gained = std::clamp(dw, 0, grid->readingColumnsWidth());
+    QCOMPARE(grid->geometry(), GridAtOpening.adjusted(0, 0, gained, dh));
+    QCOMPARE(part<QWidget>(w, "LblDesc")->geometry(), ViewAtOpening.adjusted(gained, 0, dw, dh));
     QCOMPARE(grid->colWidth(0), 3500);
     // The top controls keep their places.
     QCOMPARE(part<QWidget>(w, "TxtQuery")->geometry(), QRect(13, 16, 233, 27));
@@ -665,8 +669,9 @@ void FrmCorvaneMainTest::maximizedFillsTheScreen()
     const QSize opening = OuterSize - QSize(4, 4);
     const int dw = client.width() - opening.width();
     const int dh = client.height() - opening.height();
-    QCOMPARE(part<QWidget>(w, "Grd1")->geometry(), GridAtOpening.adjusted(0, 0, 0, dh));
-    QCOMPARE(part<QWidget>(w, "LblDesc")->geometry(), ViewAtOpening.adjusted(0, 0, dw, dh));
+    const int gained = std::clamp(dw, 0, part<ui::ResultGrid>(w, "Grd1")->readingColumnsWidth());
+    QCOMPARE(part<QWidget>(w, "Grd1")->geometry(), GridAtOpening.adjusted(0, 0, gained, dh));
+    QCOMPARE(part<QWidget>(w, "LblDesc")->geometry(), ViewAtOpening.adjusted(gained, 0, dw, dh));
     // The view keeps its distance to the right and bottom edges.
     QCOMPARE(client.width() - part<QWidget>(w, "LblDesc")->geometry().right(), opening.width() - ViewAtOpening.right());
 
@@ -684,9 +689,12 @@ void FrmCorvaneMainTest::handleWidensTheList()
     auto* handle = part<QWidget>(w, "ListViewSplitter");
     QVERIFY(handle);
     QVERIFY(!handle->accessibleName().isEmpty());
-    QCOMPARE(handle->geometry().left(), GridAtOpening.right() + 1);
     auto* grid = part<ui::ResultGrid>(w, "Grd1");
     auto* view = part<QWidget>(w, "LblDesc");
+    // The wider window already gave the list some width for the hits and snippet columns.
+    const int start = grid->width();
+    QVERIFY(start > 235);
+    QCOMPARE(handle->geometry().left(), GridAtOpening.left() + start);
     const int viewRight = view->geometry().right();
 
     auto drag = [&](int dx) {
@@ -698,14 +706,15 @@ void FrmCorvaneMainTest::handleWidensTheList()
         QTest::mouseRelease(handle, Qt::LeftButton, {}, at + QPoint(dx, 0));
     };
     drag(150);
-    QCOMPARE(grid->width(), 235 + 150);
+    const int widened = start + 150 - 235;
+    QCOMPARE(grid->width(), 235 + widened);
     // The hits and snippet columns take the new width first (they would like more than
-    // 150 pixels); with them off, the titles take it.
-    QVERIFY(grid->readingColumnsWidth() > 150);
+    // that); with them off, the titles take it, and the dragged width stays.
+    QVERIFY(grid->readingColumnsWidth() > widened);
     QCOMPARE(grid->colWidth(0), 3500);
     part<QCheckBox>(w, "hitColumns")->setChecked(false);
-    QCOMPARE(grid->colWidth(0), 3500 + 150 * 15);
-    QCOMPARE(view->geometry().left(), ViewAtOpening.left() + 150);
+    QCOMPARE(grid->colWidth(0), 3500 + widened * 15);
+    QCOMPARE(view->geometry().left(), ViewAtOpening.left() + widened);
     QCOMPARE(view->geometry().right(), viewRight);
     QCOMPARE(handle->geometry().left(), grid->geometry().right() + 1);
 
@@ -805,13 +814,16 @@ void FrmCorvaneMainTest::layoutRememberedForNextStart()
     QTRY_COMPARE(w->frameGeometry().size(), OuterSize);
     w->resize(1000, 700);
     QTRY_COMPARE(w->size(), QSize(1000, 700));
+    // The wider window gave the list some width for the hits and snippet columns; the
+    // drag starts from there.
+    const int dragged = part<QWidget>(w, "Grd1")->width() + 80;
     auto* handle = part<QWidget>(w, "ListViewSplitter");
     QTest::mousePress(handle, Qt::LeftButton, {}, QPoint(3, 10));
     QMouseEvent move(QEvent::MouseMove, QPointF(83, 10), handle->mapToGlobal(QPointF(83, 10)), Qt::NoButton,
                      Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(handle, &move);
     QTest::mouseRelease(handle, Qt::LeftButton, {}, QPoint(83, 10));
-    QCOMPARE(part<QWidget>(w, "Grd1")->width(), 315);
+    QCOMPARE(part<QWidget>(w, "Grd1")->width(), dragged);
     w->close();
 
     // The next start: the size and the list's width as they were left.
@@ -819,8 +831,9 @@ void FrmCorvaneMainTest::layoutRememberedForNextStart()
     QVERIFY(w);
     QTRY_COMPARE(w->size(), QSize(1000, 700));
     QCOMPARE(w->pos(), QPoint(0, 0));
-    QCOMPARE(part<QWidget>(w, "Grd1")->geometry(), QRect(13, 80, 315, 475 + 700 - 603));
-    QCOMPARE(part<QWidget>(w, "LblDesc")->geometry(), QRect(335, 15, 533 + 1000 - 804 - 80, 541 + 700 - 603));
+    QCOMPARE(part<QWidget>(w, "Grd1")->geometry(), QRect(13, 80, dragged, 475 + 700 - 603));
+    QCOMPARE(part<QWidget>(w, "LblDesc")->geometry(),
+             QRect(255 + dragged - 235, 15, 533 + 1000 - 804 - (dragged - 235), 541 + 700 - 603));
 
     // Maximized: opens maximized, and the normal size is kept behind it.
     w->showMaximized();
@@ -829,12 +842,12 @@ void FrmCorvaneMainTest::layoutRememberedForNextStart()
     const ui::SearchWindowPrefs prefs = ui::loadSearchWindowPrefs();
     QVERIFY(prefs.maximized);
     QCOMPARE(prefs.size, QSize(1000, 700));
-    QCOMPARE(prefs.listWidth, 315);
+    QCOMPARE(prefs.listWidth, dragged);
     w = openWindow(sampleRecords());
     QVERIFY(w);
     QTRY_VERIFY(w->isMaximized());
     QTRY_COMPARE(w->frameGeometry(), w->screen()->availableGeometry());
-    QCOMPARE(part<QWidget>(w, "Grd1")->width(), 315);
+    QCOMPARE(part<QWidget>(w, "Grd1")->width(), dragged);
     w->showNormal();
     QTRY_COMPARE(w->size(), QSize(1000, 700));
 

@@ -11,6 +11,7 @@
 #include <ui/programstate.h>
 #include <ui/recordwebview.h>
 #include <ui/resultgrid.h>
+#include <ui/searchwindowlayout.h>
 #include <ui/resultreader.h>
 
 #include <QApplication>
@@ -168,6 +169,24 @@ void ResultReadingTest::columnsShowHitsAndSnippet()
     QVERIFY(grid->isColumnHidden(ui::ResultGridModel::SnippetColumn));
     columns->setChecked(true);
     QVERIFY(!grid->isColumnHidden(ui::ResultGridModel::SnippetColumn));
+
+    // A window wider than it opened gives the list what the columns take, so they come
+    // into sight without a drag; a little wider, that little; at the opening size, none.
+    const int opening = m_window->width();
+    const int design = ui::SearchWindowDesign::grid().width();
+    QCOMPARE(grid->width(), design);
+    m_window->resize(opening + 100, m_window->height());
+    QTRY_VERIFY(grid->width() > design);
+    const int somewhat = grid->width();
+    m_window->resize(opening + 200, m_window->height());
+    QTRY_COMPARE(grid->width(), somewhat + 100);
+    m_window->resize(opening + grid->readingColumnsWidth() + 300, m_window->height());
+    QTRY_COMPARE(grid->width(), design + grid->readingColumnsWidth());
+    QVERIFY(grid->columnViewportPosition(ui::ResultGridModel::SnippetColumn) + 100 < grid->viewport()->width());
+    // Hidden columns take nothing.
+    columns->setChecked(false);
+    QCOMPARE(grid->width(), design);
+    columns->setChecked(true);
 }
 
 void ResultReadingTest::keywordColoursFollowTheTick()
@@ -374,9 +393,9 @@ void ResultReadingTest::citation()
     view->page()->runJavaScript(QStringLiteral("window.getSelection().selectAllChildren(document.querySelector('p'))"),
                                 QWebEngineScript::ApplicationWorld);
     QTRY_VERIFY_WITH_TIMEOUT(!view->selectedText().isEmpty(), 10000);
-    QCOMPARE(reader->citation(), QStringLiteral("《傷寒論 卷一》太陽病，發熱，頭痛。"));
+    QCOMPARE(reader->citation(), QStringLiteral("《傷寒論》〈卷一〉第 1 段第 1–10 字：太陽病，發熱，頭痛。"));
     part<QToolButton>(m_window.get(), "copyCitation")->click();
-    QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("《傷寒論 卷一》太陽病，發熱，頭痛。"));
+    QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("《傷寒論》〈卷一〉第 1 段第 1–10 字：太陽病，發熱，頭痛。"));
 }
 
 int main(int argc, char** argv)

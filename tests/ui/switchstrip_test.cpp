@@ -12,11 +12,14 @@
 #include <ui/resultgrid.h>
 #include <ui/switchstrip.h>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
+#include <QMenu>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 #include <memory>
@@ -33,6 +36,7 @@ private slots:
     void offerIncludesTheVariants();
     void historyEntryRestoresItsSwitches();
     void recordViewMarksEveryVariant();
+    void tickedSpellingsRunAtOnce();
 
 private:
     template <class T>
@@ -103,8 +107,9 @@ void SwitchStripTest::searchFollowsTheSwitchesAndTellsWhatRan()
     part<QToolButton>("SwitchVariants")->click();
     search("人參");
     QCOMPARE(rows(), 2);
-    // The line names the spellings found; the pattern that ran is in its tooltip.
-    QVERIFY2(reading().contains("全部符合｜人參（含 人蔘）｜2 筆"), qPrintable(reading()));
+    // The line names the spellings found (read on a worker, so they come a moment later);
+    // the pattern that ran is in its tooltip.
+    QTRY_VERIFY2_WITH_TIMEOUT(reading().contains("全部符合｜人參（含 人蔘）｜2 筆"), qPrintable(reading()), 10000);
     QVERIFY(!reading().contains("人[參"));
     const QString tip = part<QLabel>("QueryReading")->toolTip();
     QVERIFY2(tip.contains("全部符合｜人[參参叅蔘薓]｜2 筆"), qPrintable(tip));
@@ -164,6 +169,41 @@ void SwitchStripTest::recordViewMarksEveryVariant()
     auto* recordView = part<ui::RecordWebView>("LblDesc");
     QTRY_COMPARE_WITH_TIMEOUT(recordView->hitTotal(), 1, 20000);
     QCOMPARE(recordView->hitPosition(), 1);
+}
+
+// The list of spellings opened from the reading line: unticking one runs the search again
+// as the spellings left, in the list, the line and the record view alike; a new query
+// drops the choice.
+void SwitchStripTest::tickedSpellingsRunAtOnce()
+{
+    part<QToolButton>("SwitchVariants")->click();
+    search("人參");
+    QCOMPARE(rows(), 2);
+    QTRY_VERIFY_WITH_TIMEOUT(reading().contains("人參（含 人蔘）"), 10000);
+    QStringList lines;
+    QTimer::singleShot(50, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        QVERIFY(menu);
+        for (QAction* a : menu->actions()) {
+            lines << (a->isSeparator() ? "§" + a->text() : a->text() + (a->isChecked() ? "+" : "-"));
+        }
+        for (QAction* a : menu->actions()) {
+            if (a->text().startsWith(QStringLiteral("人參　")))
+                a->trigger();  // untick
+        }
+        menu->close();
+    });
+    emit part<QLabel>("QueryReading")->linkActivated("spellings");
+    QCOMPARE(lines, (QStringList{"§人參", "人參　1 筆+", "人蔘　1 筆+"}));
+    QCOMPARE(rows(), 1);
+    QTRY_VERIFY2_WITH_TIMEOUT(reading().contains("人參（只取 人蔘）｜1 筆"), qPrintable(reading()), 10000);
+    QVERIFY2(part<QLabel>("QueryReading")->toolTip().contains("人蔘｜1 筆"), qPrintable(part<QLabel>("QueryReading")->toolTip()));
+    QFile view(m_window->state().ViewFile);
+    QVERIFY(view.open(QIODevice::ReadOnly));
+    QCOMPARE(search::codepage::decode(view.readAll()), QStringLiteral("<font color=red>人蔘</font>一兩"));
+
+    search("人參 一兩");
+    QTRY_VERIFY2_WITH_TIMEOUT(reading().contains("人參（含 人蔘）、一兩"), qPrintable(reading()), 10000);
 }
 
 QTEST_MAIN(SwitchStripTest)

@@ -3,7 +3,7 @@
 //
 //   variantgen OUT.cpp --st STCharacters.txt --ts TSCharacters.txt --opencc FILE...
 //              --unihan Unihan_Variants.txt --reviewed reviewed.txt --blocked blocked.txt
-//              [--phrases STPhrases.txt] [--score labelled.txt]
+//              [--phrases STPhrases.txt [--kept-words keptwords.txt]] [--score labelled.txt]
 //   variantgen --score labelled.txt --table variantdata.cpp
 //
 // Two characters fold when the texts write one for the other in every sense. The sources:
@@ -33,7 +33,10 @@
 // text: one "key<TAB>value" line per phrase, in the byte order of the keys, the value
 // being the first (default) conversion and left empty where it is the key itself. The
 // phrases whose conversion is the key itself stay in: they settle how a word is cut into
-// phrases (面色 keeps 面 as the face, not 麪).
+// phrases (面色 keeps 面 as the face, not 麪). --kept-words names words of the classics
+// that a dictionary of modern usage reads wrongly (川谷, a river valley in 本經, is not
+// 川穀): each stays as it is, as a phrase of its own, so its characters are neither
+// converted nor offered in another reading. Every line carries a comment after "#".
 // Every line of the two lists of ours must carry a comment after "#": an entry nobody
 // explained is refused.
 //
@@ -264,10 +267,11 @@ bool readLabelled(const std::string& path, std::vector<Labelled>& cases, std::st
 {
     return readEntries(path, "a case", error, [&](const std::string& entry, int lineNo) -> std::string {
         const std::vector<std::string> words = splitWs(entry);
-        if (words.size() != 3 || (words[0] != "fold" && words[0] != "apart" && words[0] != "word"))
-            return "expected fold|apart|word and two entries";
+        if (words.size() != 3
+            || (words[0] != "fold" && words[0] != "apart" && words[0] != "word" && words[0] != "keep"))
+            return "expected fold|apart|word|keep and two entries";
         Labelled c{words[0], decodeUtf8(words[1]), decodeUtf8(words[2]), lineNo};
-        const bool pair = c.kind != "word";
+        const bool pair = c.kind == "fold" || c.kind == "apart";
         if ((pair && (c.a.size() != 1 || c.b.size() != 1 || c.a == c.b))
             || (!pair && (c.a.size() != c.b.size() || c.a == c.b)))
             return pair ? "a pair is two different characters" : "a word and its traditional form differ and have one length";
@@ -325,6 +329,8 @@ void score(const Mates& mates, const std::vector<Labelled>& cases)
     int mustFold = 0, folded = 0, mustNot = 0, wronglyFolded = 0, words = 0, wordsFound = 0;
     std::string missed, wrong;
     for (const Labelled& c : cases) {
+        if (c.kind == "keep")
+            continue;  // a matter of words, which the table does not decide: variantreport
         if (c.kind == "word") {
             // Would the traditional word with the switch on find the simplified one, and
             // the other way round? Only the fold of single characters is asked here.
@@ -413,7 +419,7 @@ std::string writeTable(const Mates& mates, const Mates& readings)
 
 // OpenCC's phrase dictionary as the "key<TAB>value" text described above; false when
 // the file cannot be read or holds no phrase.
-bool writePhrases(const std::string& path, std::ostream& out)
+bool writePhrases(const std::string& path, const std::vector<std::string>& kept, std::ostream& out)
 {
     std::ifstream in(path);
     if (!in)
@@ -432,6 +438,8 @@ bool writePhrases(const std::string& path, std::ostream& out)
     }
     if (phrases.empty())
         return false;
+    for (const std::string& word : kept)
+        phrases[word] = std::string();
     out << "\n// OpenCC's simplified-to-traditional phrases: \"key\\tvalue\\n\" in key order, the\n"
            "// value empty where the phrase stays as it is.\n"
            "extern const char phraseText[] =";
@@ -456,7 +464,7 @@ int main(int argc, char** argv)
     }
     std::string outPath;
     std::vector<std::string> opencc;
-    std::string st, ts, unihan, reviewed, blocked, labelled, generated, phrases;
+    std::string st, ts, unihan, reviewed, blocked, labelled, generated, phrases, keptWords;
     int i = 1;
     if (std::string(argv[1]).rfind("--", 0) != 0)
         outPath = argv[i++];
@@ -480,6 +488,8 @@ int main(int argc, char** argv)
             labelled = next();
         } else if (a == "--phrases") {
             phrases = next();
+        } else if (a == "--kept-words") {
+            keptWords = next();
         } else if (a == "--table") {
             generated = next();
         } else {
@@ -562,9 +572,22 @@ int main(int argc, char** argv)
 
     std::string text = writeTable(mates, readings);
     if (!phrases.empty()) {
+        std::vector<std::string> kept;
+        if (!keptWords.empty()
+            && !readEntries(keptWords, "a word", error, [&](const std::string& entry, int) -> std::string {
+                   const std::vector<std::string> words = splitWs(entry);
+                   if (words.size() != 1 || decodeUtf8(words[0]).size() < 2
+                       || words[0].find_first_of("\"\\") != std::string::npos)
+                       return "expected one word of two characters or more";
+                   kept.push_back(words[0]);
+                   return {};
+               })) {
+            std::cerr << "variantgen: " << error << "\n";
+            return 1;
+        }
         std::ostringstream phraseOut;
         phraseOut << "\nnamespace orlemis::search::variantdata {\n";
-        if (!writePhrases(phrases, phraseOut)) {
+        if (!writePhrases(phrases, kept, phraseOut)) {
             std::cerr << "variantgen: cannot read phrases from " << phrases << "\n";
             return 1;
         }
