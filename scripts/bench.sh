@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds, makes the benchmark corpus on first use (bench/corpus/x1,
-# poems1, x5 and poems5) and runs the benchmark on each. Arguments go to orlemis-bench (e.g. --rounds 11).
+# poems1, x5 and poems5) and runs the benchmark on each, then the parallel-passage benchmark
+# on poems1 and poems5. Arguments go to both (e.g. --rounds 11).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 bash "$root/scripts/install-deps.sh"
@@ -10,4 +11,8 @@ build="${ORLEMIS_BUILD_DIR:-$root/build}"
 for size in x1 poems1 x5 poems5; do
   echo "== $size"
   "$build/bench/orlemis-bench" "$root/bench/corpus/$size" "$root/bench/queries.txt" "$@"
+done
+for size in poems1 poems5; do
+  echo "== parallels $size"
+  "$build/bench/orlemis-parallelsbench" "$root/bench/corpus/$size" "$@"
 done

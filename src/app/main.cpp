@@ -12,11 +12,14 @@
 //   orlemis kwic [--folder DIR] [--no-index] [SWITCHES] [--context N] [--scope PREFIX]...
 //                [--sort result|left|form|right|book] [--format csv|text] QUERY
 //   orlemis index [--folder DIR]
+//   orlemis parallels [--folder DIR] [--no-index] [--min L] [--similarity S] [--variants] TEXT
+//   orlemis parallels [--folder DIR] [--no-index] [--min L] [--similarity S] [--variants] --record PATH
 // SWITCHES: --variants, --ignore-punct, --advanced (all off by default).
 
 #include "cli.h"
 #include "indexcommand.h"
 #include "kwiccommand.h"
+#include "parallelscommand.h"
 #include "showcommand.h"
 #include "toccommand.h"
 #include "variantscommand.h"
@@ -51,6 +54,8 @@ const char* const Usage = "用法：orlemis [--folder DIR]\n"
                           "      orlemis kwic [--folder DIR] [--no-index] [SWITCHES] [--context N] [--scope PREFIX]...\n"
                           "                   [--sort result|left|form|right|book] [--format csv|text] QUERY\n"
                           "      orlemis index [--folder DIR]\n"
+                          "      orlemis parallels [--folder DIR] [--no-index] [--min L] [--similarity S] [--variants]\n"
+                          "                        TEXT | --record PATH\n"
                           "SWITCHES: --variants（異體通檢）--ignore-punct（忽略標點）--advanced（進階語法）\n"
                           "--context N: 摘錄在第一個命中處前後各取 N 字，0 到 1000，預設 12\n";
 
@@ -87,7 +92,8 @@ int main(int argc, char** argv)
     if (command == QLatin1String("statement") || command == QLatin1String("search")
         || command == QLatin1String("show") || command == QLatin1String("index")
         || command == QLatin1String("books") || command == QLatin1String("variants")
-        || command == QLatin1String("toc") || command == QLatin1String("kwic")) {
+        || command == QLatin1String("toc") || command == QLatin1String("kwic")
+        || command == QLatin1String("parallels")) {
         QCoreApplication app(argc, argv);
         const QStringList rest = args.mid(1);
         if (command == QLatin1String("index"))
@@ -104,6 +110,8 @@ int main(int argc, char** argv)
             return runTocCommand(rest);
         if (command == QLatin1String("kwic"))
             return runKwicCommand(rest);
+        if (command == QLatin1String("parallels"))
+            return runParallelsCommand(rest);
         return runShowCommand(rest);
     }
     if (command == QLatin1String("--help") || command == QLatin1String("-h")) {

@@ -302,6 +302,11 @@ std::optional<std::vector<std::uint32_t>> ContentIndex::punctuationBlindCandidat
     return out;
 }
 
+std::vector<std::uint32_t> ContentIndex::recordsWithNeighbours(char32_t a, char32_t b) const
+{
+    return unite(recordsOf(pairKey(a, b)), recordsOf(bridgeKey(a, b)));
+}
+
 ContentIndex::Lookup ContentIndex::lookup(std::string_view patternText, const LikeScanner& scanner) const
 {
     const JetPattern& pattern = scanner.pattern();

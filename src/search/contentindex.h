@@ -68,6 +68,12 @@ public:
     //              skipped characters between ("桂枝，芍藥"), ascending
     std::optional<std::vector<std::uint32_t>> punctuationBlindCandidates(std::string_view keyword) const;
 
+    // The records where the folded characters `a` and `b` stand next to each other in the
+    // text read with punctuation skipped: side by side, or with skipped characters between
+    // them (the pair and the bridging pair of the two). Ascending, each once.
+    //   (枝, 芍)  the records holding 枝芍 or 枝，芍 (or 枝∶芍 ...)
+    std::vector<std::uint32_t> recordsWithNeighbours(char32_t a, char32_t b) const;
+
     std::size_t blockCount() const { return m_blockRecord.size(); }
     std::size_t keyCount() const { return std::size_t(m_keyCount); }
     // Bytes the index holds.
