@@ -63,6 +63,8 @@ inline QString exportFailed(const QString& path, const QString& cause)
     return QStringLiteral("無法寫入檔案：%1（%2）").arg(path, cause);
 }
 inline QString nothingSelected() { return QStringLiteral("請先在內容區選取要引用的文字，再複製引文。"); }
+inline QString selectForParallels() { return QStringLiteral("請先在內容區選取一段文字，再按 F9 找它的互見之處。"); }
+inline QString parallelsStoreUnreadable() { return QStringLiteral("無法讀取資料庫，找不到互見之處。"); }
 
 inline QString badConnString(const QString& connString)
 {

@@ -4,6 +4,8 @@
 #include "picturebutton.h"
 
 #include "artwork.h"
+#include "concordanceview.h"
+#include "parallelsview.h"
 #include "fonts.h"
 #include "keycodes.h"
 #include "programstate.h"
@@ -24,6 +26,7 @@
 #include <search/storeindex.h>
 #include <search/marking.h>
 #include <search/messages.h>
+#include <search/parallels.h>
 #include <search/programfolder.h>
 #include <search/querybuilder.h>
 #include <search/rowtip.h>
@@ -168,6 +171,19 @@ FrmCorvaneMain::FrmCorvaneMain(StartScreenHost* startScreen, QWidget* parent)
     auto* studyKey = new QShortcut(QKeySequence(Qt::Key_F8), this);
     connect(studyKey, &QShortcut::activated, this, &FrmCorvaneMain::showStudyWindow);
     connect(m_study, &StudyWindow::openRecord, this, &FrmCorvaneMain::openStudyRecord);
+    // Its concordance (逐處): every hit of the result as a line; a line opens its record.
+    m_concordance = new ConcordanceView;
+    m_study->addView(m_concordance, QStringLiteral("逐處"));
+    connect(m_concordance, &ConcordanceView::openHit, this,
+            [this](const QString& documentPath, int) { openStudyRecord(documentPath); });
+    // And its parallel passages (互見) of the text selected in the record view, asked for
+    // with F9.
+    m_parallels = new ParallelsView;
+    m_parallelsTab = m_study->addView(m_parallels, QStringLiteral("互見"));
+    connect(m_parallels, &ParallelsView::openRecord, this,
+            [this](const QString& documentPath, int, int) { openStudyRecord(documentPath); });
+    auto* parallelsKey = new QShortcut(QKeySequence(Qt::Key_F9), this);
+    connect(parallelsKey, &QShortcut::activated, this, &FrmCorvaneMain::findParallels);
     connect(m_study, &StudyWindow::limitToBook, this,
             [this](const QString& folder) { m_resultStrip->limitToBooks({folder}); });
     connect(m_resultStrip, &ResultStrip::scopeChanged, this,
@@ -292,6 +308,7 @@ void FrmCorvaneMain::RunQuery()
     }
     // The study window reads the whole result, the books outside the scope too.
     m_study->setResult(outcome.rows, hitKeywords);
+    m_concordance->setResult(outcome.rows, hitKeywords);
     bindResult(std::move(rows));
 
     if (q.modeKey == QLatin1String("mod1")) {
@@ -427,6 +444,28 @@ void FrmCorvaneMain::windowKeyDown(int keyCode, Qt::KeyboardModifiers modifiers)
 void FrmCorvaneMain::showStudyWindow()
 {
     m_study->showAndRaise();
+}
+
+void FrmCorvaneMain::findParallels()
+{
+    const QString selected = LblDesc->selectedText();
+    if (selected.trimmed().isEmpty()) {
+        showMessage(search::messages::selectForParallels());
+        return;
+    }
+    search::Connection connection;
+    if (!connection.open(program::connString(), QString(), QString(), -1) || !connection.catalogue()) {
+        showMessage(search::messages::parallelsStoreUnreadable(), true);
+        return;
+    }
+    const std::shared_ptr<const search::Catalogue> catalogue = connection.catalogue();
+    m_parallels->setCatalogue(catalogue, search::publishedIndex(*catalogue));
+    search::ParallelOptions options;
+    options.variants = m_switches.variants;
+    // The record the text was selected in is no parallel of itself.
+    options.sourceRecord = search::recordWithPath(*catalogue, Grd1->textMatrix(Grd1->row(), 1));
+    m_parallels->find(selected, options);
+    m_study->showView(m_parallelsTab);
 }
 
 void FrmCorvaneMain::openStudyRecord(const QString& documentPath)

@@ -31,6 +31,8 @@ class ResultStrip;
 class SplitHandle;
 class StartScreenHost;
 class StudyWindow;
+class ConcordanceView;
+class ParallelsView;
 class SwitchStrip;
 
 class FrmCorvaneMain : public QWidget {
@@ -149,6 +151,11 @@ private:
     ResultStrip* m_resultStrip;
     ResultReader* m_reader;
     StudyWindow* m_study;
+    ConcordanceView* m_concordance;
+    ParallelsView* m_parallels;
+    int m_parallelsTab = -1;
+    // 互見 (F9): the parallel passages of the text selected in the record view.
+    void findParallels();
     bool m_keyPreview = false;
     // The load step's placement waits for the window manager's frame (see windowplacement.h).
     bool m_placementPending = false;

@@ -100,6 +100,12 @@ void StudyWindow::showAndRaise()
     activateWindow();
 }
 
+void StudyWindow::showView(int index)
+{
+    m_tabs->setCurrentIndex(index);
+    showAndRaise();
+}
+
 void StudyWindow::showEvent(QShowEvent* event)
 {
     if (!m_placed) {

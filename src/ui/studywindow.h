@@ -49,6 +49,8 @@ public:
 
     // Shows the window (at its remembered place the first time), raised and active.
     void showAndRaise();
+    // Shows the tab of a view (the index addView gave) and the window.
+    void showView(int index);
 
 signals:
     void openRecord(const QString& documentPath);

@@ -200,16 +200,18 @@ void StudyWindowTest::opensFromKeyAndButton()
     QVERIFY(w->isWindow());
     QCOMPARE(w->windowTitle(), QStringLiteral("研讀"));
     auto* tabs = part<QTabWidget>(w, "studyTabs");
-    QCOMPARE(tabs->count(), 2);
+    QCOMPARE(tabs->count(), 4);
     QCOMPARE(tabs->tabText(0), QStringLiteral("目錄"));
     QCOMPARE(tabs->tabText(1), QStringLiteral("分布"));
+    QCOMPARE(tabs->tabText(2), QStringLiteral("逐處"));
+    QCOMPARE(tabs->tabText(3), QStringLiteral("互見"));
     QVERIFY(QTest::qWaitForWindowActive(w));
     QCOMPARE(fiveControls(), designed);
 
     // A further view comes as a tab after them.
     auto* extra = new QWidget;
-    QCOMPARE(w->addView(extra, QStringLiteral("索引")), 2);
-    QCOMPARE(tabs->tabText(2), QStringLiteral("索引"));
+    QCOMPARE(w->addView(extra, QStringLiteral("索引")), 4);
+    QCOMPARE(tabs->tabText(4), QStringLiteral("索引"));
 
     // Closed, the strip's button brings it back, raised and active; the search window's
     // controls stay where they are.
