@@ -12,6 +12,7 @@
 #include <ui/distributionview.h>
 #include <ui/fonts.h>
 #include <ui/frmcorvanemain.h>
+#include <ui/parallelsview.h>
 #include <ui/programstate.h>
 #include <ui/recordwebview.h>
 #include <ui/resultgrid.h>
@@ -32,6 +33,7 @@
 #include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QWebEngineScript>
 
 #include <memory>
 
@@ -89,6 +91,7 @@ private slots:
     void distributionBarLimitsTheList();
     void placeIsKept();
     void scopeListOpensWholeWithFilterAndTicks();
+    void parallelsOfTheSelectedText();
 
 private:
     // The store of records(), and `moreBooks` books of one record each after them.
@@ -463,6 +466,50 @@ void useTestScreen(const QString& folder)
         {"name": "test", "x": 0, "y": 0, "width": 1920, "height": 1080, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
     file.close();
     qputenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + path).toUtf8());
+}
+
+// F9 finds the parallel passages of the text selected in the record view and shows them in
+// the 互見 tab, the record it was taken from left out; without a selection it says what to do.
+void StudyWindowTest::parallelsOfTheSelectedText()
+{
+    const QString passage = QStringLiteral("太陽之為病，脈浮，頭項強痛而惡寒。");
+    QVERIFY(testing::writeStore(m_dir->path(), {
+        {QStringLiteral("傷寒論 卷一"), QStringLiteral("books\\shang\\1.htm"), passage, QStringLiteral("2020-01-02 00:00:00"), doc(passage)},
+        {QStringLiteral("外臺 卷一"), QStringLiteral("books\\wai\\1.htm"), QStringLiteral("經曰：太陽之為病，脈浮，頭項強痛而惡寒也。"),
+         QStringLiteral("2020-01-01 00:00:00"), doc(QStringLiteral("經曰：太陽之為病，脈浮，頭項強痛而惡寒也。"))},
+        {QStringLiteral("溫病 卷一"), QStringLiteral("books\\wen\\1.htm"), QStringLiteral("溫邪上受。"), QStringLiteral("2019-01-01 00:00:00"),
+         doc(QStringLiteral("溫邪上受。"))},
+    }));
+    ui::program::folder() = m_dir->path();
+    ui::program::connString() = search::buildConnString(m_dir->path());
+    m_window = std::make_unique<ui::FrmCorvaneMain>(nullptr);
+    m_window->load();
+    m_window->show();
+    m_window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    search(QStringLiteral("太陽"));
+    QCOMPARE(titles().first(), QStringLiteral("傷寒論 卷一"));
+
+    const int before = int(m_messages->seen.size());
+    QTest::keyClick(m_window.get(), Qt::Key_F9);
+    QTRY_COMPARE(int(m_messages->seen.size()), before + 1);
+    QVERIFY(!study()->isVisible());
+
+    auto* view = part<ui::RecordWebView>(m_window.get(), "LblDesc");
+    QTRY_VERIFY_WITH_TIMEOUT(view->hitTotal() > 0, 20000);
+    view->page()->runJavaScript(QStringLiteral("window.getSelection().selectAllChildren(document.querySelector('p'))"),
+                                QWebEngineScript::ApplicationWorld);
+    QTRY_VERIFY_WITH_TIMEOUT(!view->selectedText().isEmpty(), 10000);
+    m_window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    QTest::keyClick(m_window.get(), Qt::Key_F9);
+    QVERIFY(study()->isVisible());
+    QCOMPARE(part<QTabWidget>(study(), "studyTabs")->tabText(part<QTabWidget>(study(), "studyTabs")->currentIndex()),
+             QStringLiteral("互見"));
+    auto* parallels = part<ui::ParallelsView>(study(), "parallelsView");
+    QTRY_VERIFY_WITH_TIMEOUT(!parallels->searching(), 20000);
+    QCOMPARE(parallels->books().size(), std::size_t(1));
+    QCOMPARE(parallels->books().front().label, QStringLiteral("外臺"));
 }
 
 int main(int argc, char** argv)
