@@ -327,7 +327,10 @@ int main(int argc, char** argv)
         {search::ConcordanceOrder::Form, QStringLiteral("form")},
         {search::ConcordanceOrder::Book, QStringLiteral("book")},
     };
-    for (const auto& [order, name] : orders) {
+    for (const auto& [sortOrder, name] : orders) {
+        // A copy the lambdas can take: a structured binding cannot be captured before C++20
+        // compilers caught up (clang 14 refuses it).
+        const search::ConcordanceOrder order = sortOrder;
         const double fresh = medianOf(
             *rounds,
             [&] { c = std::make_unique<search::Concordance>(rows, keywords, search::ConcordanceCap, threads()); },
