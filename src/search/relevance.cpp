@@ -2,11 +2,11 @@
 
 #include "cataloguesearch.h"
 #include "hits.h"
+#include "resultexport.h"
 
 #include <algorithm>
 #include <cmath>
 #include <numeric>
-#include <thread>
 
 namespace orlemis::search {
 
@@ -47,19 +47,7 @@ std::vector<double> relevanceScores(const ResultRows& rows, const QStringList& k
     std::vector<std::vector<int>> tf;
     std::vector<double> idf;
     for (const QString& k : keywords) {
-        const HitMatcher matcher({k});
-        std::vector<int> counts(n, 0);
-        const int parts = std::clamp(threads, 1, 8);
-        std::vector<std::thread> workers;
-        auto work = [&](std::size_t from, std::size_t to) {
-            for (std::size_t r = from; r < to; ++r)
-                counts[r] = matcher.count(rows.contentUtf8(r).value_or(std::string_view()));
-        };
-        for (int p = 1; p < parts; ++p)
-            workers.emplace_back(work, n * std::size_t(p) / std::size_t(parts), n * std::size_t(p + 1) / std::size_t(parts));
-        work(0, n / std::size_t(parts));
-        for (std::thread& t : workers)
-            t.join();
+        std::vector<int> counts = countRows(rows, HitMatcher({k}), threads);
         double holding = 0;
         if (byRecord) {
             StatementPlan plan;
