@@ -16,11 +16,13 @@
 #include <ui/recordwebview.h>
 #include <ui/resultgrid.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QCursor>
 #include <QFileInfo>
 #include <QLabel>
+#include <QMenu>
 #include <QScreen>
 #include <QTextStream>
 #include <QTimer>
@@ -42,6 +44,7 @@ int main(int argc, char** argv)
     bool editor = false;
     QString switches;  // letters of the search switches to turn on: v, p, a
     bool spellingsList = false;  // open the list of spellings from the reading line
+    bool reuse = false;  // mark the record's passages found elsewhere and list them (Shift+F9)
     while (!args.isEmpty() && args[0].startsWith(QLatin1String("--"))) {
         const QString option = args.takeFirst();
         if (option == QLatin1String("--maximized")) {
@@ -56,6 +59,8 @@ int main(int argc, char** argv)
             switches = args.takeFirst();
         } else if (option == QLatin1String("--spellings")) {
             spellingsList = true;
+        } else if (option == QLatin1String("--reuse")) {
+            reuse = true;
         } else if (!args.isEmpty() && option == QLatin1String("--row")) {
             row = args.takeFirst().toInt();
         } else if (!args.isEmpty() && option == QLatin1String("--size")) {
@@ -67,7 +72,7 @@ int main(int argc, char** argv)
         }
     }
     if (args.size() != 2) {
-        QTextStream(stderr) << "usage: searchwindowshot [--folder DIR] [--row N] [--size WxH] [--maximized] [--switches vpa] [--spellings] [--start|--editor]"
+        QTextStream(stderr) << "usage: searchwindowshot [--folder DIR] [--row N] [--size WxH] [--maximized] [--switches vpa] [--spellings] [--reuse] [--start|--editor]"
                                " QUERY OUT.png\n";
         return 64;
     }
@@ -130,12 +135,20 @@ int main(int argc, char** argv)
         if (switches.contains(letter))
             window.findChild<QToolButton*>(QLatin1String(name))->click();
     }
+    if (reuse)
+        window.findChild<QAction*>(QStringLiteral("reuseMarks"))->setChecked(true);
     QTimer::singleShot(1500, &window, [&] {
         box->setEditText(query);
         window.queryKeyPress(orlemis::ui::CharReturn);
         grid->setRow(row);
         QObject::connect(view, &QWebEngineView::loadFinished, &window, [&](bool) {
             grab(&window);
+            if (reuse) {
+                // The second item of the 互見 button's menu, as the reader would choose it.
+                QTimer::singleShot(300, &window, [&] {
+                    window.findChild<QToolButton*>(QStringLiteral("parallelsButton"))->menu()->actions().at(1)->trigger();
+                });
+            }
             if (!spellingsList)
                 return;
             // The spellings come from a worker a moment after the search; the list opens

@@ -65,6 +65,11 @@ inline QString exportFailed(const QString& path, const QString& cause)
 inline QString nothingSelected() { return QStringLiteral("請先在內容區選取要引用的文字，再複製引文。"); }
 inline QString selectForParallels() { return QStringLiteral("請先在內容區選取一段文字，再按 F9 找它的互見之處。"); }
 inline QString parallelsStoreUnreadable() { return QStringLiteral("無法讀取資料庫，找不到互見之處。"); }
+inline QString showRecordForReuse() { return QStringLiteral("請先查詢並點選一筆記錄，再找本筆見於他處的段落。"); }
+inline QString recordNotInStore(const QString& documentPath)
+{
+    return QStringLiteral("資料庫中沒有文件路徑為 %1 的記錄，無法列出它見於他處的段落。").arg(documentPath);
+}
 
 inline QString badConnString(const QString& connString)
 {

@@ -6,6 +6,7 @@
 #include "artwork.h"
 #include "concordanceview.h"
 #include "parallelsview.h"
+#include "reusefinder.h"
 #include "fonts.h"
 #include "keycodes.h"
 #include "programstate.h"
@@ -184,6 +185,20 @@ FrmCorvaneMain::FrmCorvaneMain(StartScreenHost* startScreen, QWidget* parent)
             [this](const QString& documentPath, int, int) { openStudyRecord(documentPath); });
     auto* parallelsKey = new QShortcut(QKeySequence(Qt::Key_F9), this);
     connect(parallelsKey, &QShortcut::activated, this, &FrmCorvaneMain::findParallels);
+    connect(m_resultStrip, &ResultStrip::parallelsRequested, this, &FrmCorvaneMain::findParallels);
+    // The record's own passages found elsewhere: listed in the 互見 tab on request
+    // (Shift+F9), and marked in the record view while the strip's switch is on.
+    m_reuseFinder = new ReuseFinder(this);
+    connect(m_reuseFinder, &ReuseFinder::found, this, &FrmCorvaneMain::showReuse);
+    auto* reuseKey = new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F9), this);
+    connect(reuseKey, &QShortcut::activated, this, [this] { findReuse(true); });
+    connect(m_resultStrip, &ResultStrip::reuseRequested, this, [this] { findReuse(true); });
+    connect(m_resultStrip, &ResultStrip::reuseMarksToggled, this, [this](bool on) {
+        if (on)
+            findReuse(false);
+        else
+            LblDesc->setPassageMarks({});
+    });
     connect(m_study, &StudyWindow::limitToBook, this,
             [this](const QString& folder) { m_resultStrip->limitToBooks({folder}); });
     connect(m_resultStrip, &ResultStrip::scopeChanged, this,
@@ -351,10 +366,18 @@ void FrmCorvaneMain::ShowRecord()
         else
             m_startScreen->showStartScreen();
     }
+    showMarkedRecord(documentPath);
+}
+
+void FrmCorvaneMain::showMarkedRecord(const QString& documentPath)
+{
     // The bytes this window marked, not the view file read back (another program run on the
     // same folder writes it too). Relative links and pictures of the document resolve in the
     // document's own folder.
     LblDesc->showBytes(m_lastReport.marked, m_state.ViewFile, QFileInfo(m_lastReport.documentFile).absolutePath());
+    m_shownRecord = documentPath;
+    if (m_resultStrip->reuseMarks())
+        findReuse(false);
 }
 
 void FrmCorvaneMain::MarkKeywords(const QString& documentPath, const QString& keywordsText)
@@ -373,8 +396,9 @@ void FrmCorvaneMain::setKeywordColours(bool eachOwn)
     // the counter and the start screen stay as they are.
     if (m_state.SearchMode.isEmpty())
         return;
-    MarkKeywords(Grd1->textMatrix(Grd1->row(), 1), search::recordKeywords(m_state.SearchMode, TxtQuery->currentText()));
-    LblDesc->showBytes(m_lastReport.marked, m_state.ViewFile, QFileInfo(m_lastReport.documentFile).absolutePath());
+    const QString documentPath = Grd1->textMatrix(Grd1->row(), 1);
+    MarkKeywords(documentPath, search::recordKeywords(m_state.SearchMode, TxtQuery->currentText()));
+    showMarkedRecord(documentPath);
 }
 
 void FrmCorvaneMain::ShowRowTip(float /*x*/, float y)
@@ -453,18 +477,82 @@ void FrmCorvaneMain::findParallels()
         showMessage(search::messages::selectForParallels());
         return;
     }
-    search::Connection connection;
-    if (!connection.open(program::connString(), QString(), QString(), -1) || !connection.catalogue()) {
+    const std::shared_ptr<const search::Catalogue> catalogue = storeCatalogue();
+    if (!catalogue) {
         showMessage(search::messages::parallelsStoreUnreadable(), true);
         return;
     }
-    const std::shared_ptr<const search::Catalogue> catalogue = connection.catalogue();
     m_parallels->setCatalogue(catalogue, search::publishedIndex(*catalogue));
     search::ParallelOptions options;
     options.variants = m_switches.variants;
     // The record the text was selected in is no parallel of itself.
     options.sourceRecord = search::recordWithPath(*catalogue, Grd1->textMatrix(Grd1->row(), 1));
     m_parallels->find(selected, options);
+    m_study->showView(m_parallelsTab);
+}
+
+std::shared_ptr<const search::Catalogue> FrmCorvaneMain::storeCatalogue()
+{
+    search::Connection connection;
+    if (!connection.open(program::connString(), QString(), QString(), -1))
+        return nullptr;
+    return connection.catalogue();
+}
+
+search::ParallelOptions FrmCorvaneMain::parallelOptions() const
+{
+    search::ParallelOptions options;
+    options.variants = m_switches.variants;
+    return options;
+}
+
+void FrmCorvaneMain::findReuse(bool inStudyWindow)
+{
+    if (inStudyWindow && m_shownRecord.isEmpty()) {
+        showMessage(search::messages::showRecordForReuse());
+        return;
+    }
+    m_reuseToStudy = m_reuseToStudy || inStudyWindow;
+    if (m_shownRecord.isEmpty())
+        return;
+    const std::shared_ptr<const search::Catalogue> catalogue = storeCatalogue();
+    if (!catalogue) {
+        if (m_reuseToStudy)
+            showMessage(search::messages::parallelsStoreUnreadable(), true);
+        m_reuseToStudy = false;
+        return;
+    }
+    m_reuseFinder->setCatalogue(catalogue, search::publishedIndex(*catalogue));
+    m_reuseFinder->request(m_shownRecord, parallelOptions());
+}
+
+void FrmCorvaneMain::showReuse(const QString& documentPath, std::optional<std::uint32_t> record,
+                               const std::vector<search::ReusedPassage>& passages, const QString& error)
+{
+    if (documentPath != m_shownRecord)
+        return;  // the view has moved on; the request for its record follows
+    if (m_resultStrip->reuseMarks()) {
+        QStringList texts;
+        for (const search::ReusedPassage& p : passages)
+            texts << p.text;
+        LblDesc->setPassageMarks(texts);
+    }
+    if (!m_reuseToStudy)
+        return;
+    m_reuseToStudy = false;
+    const std::shared_ptr<const search::Catalogue> catalogue = m_reuseFinder->catalogue();
+    if (!record || !catalogue) {
+        showMessage(search::messages::recordNotInStore(documentPath), true);
+        return;
+    }
+    auto column = [&](search::Catalogue::Column c) {
+        const search::Catalogue::Value v = catalogue->value(*record, c);
+        return v ? QString::fromUtf8(v->data(), qsizetype(v->size())) : QString();
+    };
+    m_parallels->setCatalogue(catalogue, search::publishedIndex(*catalogue));
+    m_parallels->showReuse(column(search::Catalogue::Column::Subject), column(search::Catalogue::Column::Content), passages,
+                           parallelOptions(), error);
+    showStudyWindow();
     m_study->showView(m_parallelsTab);
 }
 
@@ -499,7 +587,7 @@ void FrmCorvaneMain::openStudyRecord(const QString& documentPath)
     m_study->setCurrentRecord(documentPath);
     if (m_startScreen && !search::isOperatorMode(m_state.SearchMode))
         m_startScreen->hideAndUnloadStartScreen();
-    LblDesc->showBytes(m_lastReport.marked, m_state.ViewFile, QFileInfo(m_lastReport.documentFile).absolutePath());
+    showMarkedRecord(documentPath);
 }
 
 void FrmCorvaneMain::printCurrentRow()

@@ -3,10 +3,13 @@
 // left, the web view on the right. It runs the searches and shows the current record.
 
 #include <search/connection.h>
+#include <search/parallels.h>
 #include <search/resultrows.h>
 #include <search/viewfile.h>
 
 #include <memory>
+#include <optional>
+#include <vector>
 
 #include <QString>
 #include <QPixmap>
@@ -33,6 +36,7 @@ class StartScreenHost;
 class StudyWindow;
 class ConcordanceView;
 class ParallelsView;
+class ReuseFinder;
 class SwitchStrip;
 
 class FrmCorvaneMain : public QWidget {
@@ -156,6 +160,18 @@ private:
     int m_parallelsTab = -1;
     // 互見 (F9): the parallel passages of the text selected in the record view.
     void findParallels();
+    // The record in view's passages found elsewhere: for the record view's marks, and with
+    // `inStudyWindow` (Shift+F9) listed in the 互見 tab as well.
+    void findReuse(bool inStudyWindow);
+    void showReuse(const QString& documentPath, std::optional<std::uint32_t> record,
+                   const std::vector<search::ReusedPassage>& passages, const QString& error);
+    // Shows the record marked last, and its passages found elsewhere when they are marked.
+    void showMarkedRecord(const QString& documentPath);
+    std::shared_ptr<const search::Catalogue> storeCatalogue();
+    search::ParallelOptions parallelOptions() const;
+    ReuseFinder* m_reuseFinder = nullptr;
+    QString m_shownRecord;       // the document path of the record in view; empty: none yet
+    bool m_reuseToStudy = false;  // the reuse map asked for is to be listed in the 互見 tab
     bool m_keyPreview = false;
     // The load step's placement waits for the window manager's frame (see windowplacement.h).
     bool m_placementPending = false;

@@ -2,10 +2,12 @@
 
 #include "fonts.h"
 
+#include <search/books.h>
 #include <search/passagediff.h>
 
 #include <QHeaderView>
 #include <QLabel>
+#include <QSet>
 #include <QSplitter>
 #include <QTextBrowser>
 #include <QTreeWidget>
@@ -40,6 +42,20 @@ QString found(int hits, int books)
     return QStringLiteral("互見 %1 處，見於 %2 部書；按 Enter 或連按兩下開啟。").arg(hits).arg(books);
 }
 QString places(int hits) { return QStringLiteral("%1 處").arg(hits); }
+const QString ThisRecord = QStringLiteral("本筆");
+QString held(int records, int books) { return QStringLiteral("%1 筆、%2 部書").arg(records).arg(books); }
+QString noReuse(const QString& title, int minimum, double similarity)
+{
+    return QStringLiteral("%1：沒有見於他處的段落（至少 %2 字、相似度 %3 以上）。").arg(title).arg(minimum).arg(similarity);
+}
+QString reuse(const QString& title, int passages, int records, int books)
+{
+    return QStringLiteral("%1：%2 段見於他處（%3 筆、%4 部書）；點選一處可並排比對，按 Enter 或連按兩下開啟。")
+        .arg(title)
+        .arg(passages)
+        .arg(records)
+        .arg(books);
+}
 const QString Legend = QStringLiteral(
     "<span style='background:#ffe0a0'>改字</span>　<span style='background:#ffcdd2'>缺字</span>　"
     "<span style='background:#c8e6c9'>增字</span>　<span style='color:#1565c0;text-decoration:underline'>異體</span>　"
@@ -169,10 +185,81 @@ void ParallelsView::setCatalogue(std::shared_ptr<const search::Catalogue> catalo
     stopSearch();
     m_catalogue = std::move(catalogue);
     m_index = std::move(index);
-    m_books.clear();
+    clearList();
+}
+
+void ParallelsView::clearList()
+{
+    m_groups.clear();
     m_list->clear();
+    m_books.clear();
+    m_reused.clear();
     m_selectionSide->clear();
     m_passageSide->clear();
+    m_passageTitle->clear();
+}
+
+QTreeWidgetItem* ParallelsView::addHit(QTreeWidgetItem* parent, const search::ParallelHit& hit, std::size_t group,
+                                       std::size_t index, const QString& title)
+{
+    auto* item = new QTreeWidgetItem(parent);
+    item->setText(0, title);
+    item->setToolTip(0, recordText(hit.record, search::Catalogue::Column::Htm));
+    item->setText(1, oneLine(hit.passage));
+    item->setToolTip(1, hit.passage);
+    item->setText(2, QStringLiteral("%1%").arg(hit.similarity() * 100, 0, 'f', 1));
+    item->setText(3, QString::number(hit.characters));
+    item->setTextAlignment(2, Qt::AlignRight | Qt::AlignVCenter);
+    item->setTextAlignment(3, Qt::AlignRight | Qt::AlignVCenter);
+    item->setData(0, BookRole, qulonglong(group));
+    item->setData(0, HitRole, qulonglong(index));
+    return item;
+}
+
+void ParallelsView::showReuse(const QString& title, const QString& content, std::vector<search::ReusedPassage> passages,
+                              const search::ParallelOptions& options, const QString& error)
+{
+    stopSearch();
+    ++m_generation;
+    clearList();
+    m_text = content;
+    m_options = options;
+    m_selectionTitle->setText(text::ThisRecord);
+    m_reused = std::move(passages);
+    QSet<std::uint32_t> records;
+    QSet<QString> books;
+    for (std::size_t p = 0; p < m_reused.size(); ++p) {
+        const search::ReusedPassage& passage = m_reused[p];
+        m_groups.push_back(&passage.hits);
+        auto* top = new QTreeWidgetItem(m_list);
+        top->setText(0, text::held(passage.records, passage.books));
+        top->setText(1, oneLine(passage.text));
+        top->setToolTip(1, passage.text);
+        top->setText(2, QStringLiteral("%1%").arg(passage.similarity * 100, 0, 'f', 1));
+        top->setText(3, QString::number(search::comparedCharacters(passage.text)));
+        top->setTextAlignment(2, Qt::AlignRight | Qt::AlignVCenter);
+        top->setTextAlignment(3, Qt::AlignRight | Qt::AlignVCenter);
+        QFont bold = top->font(0);
+        bold.setBold(true);
+        top->setFont(0, bold);
+        for (std::size_t h = 0; h < passage.hits.size(); ++h) {
+            const search::ParallelHit& hit = passage.hits[h];
+            const QString htm = recordText(hit.record, search::Catalogue::Column::Htm);
+            records.insert(hit.record);
+            books.insert(search::bookKey(search::bookFolder(htm)));
+            addHit(top, hit, p, h, recordText(hit.record, search::Catalogue::Column::Subject));
+        }
+    }
+    m_list->expandAll();
+    if (!error.isEmpty())
+        m_status->setText(error);
+    else if (m_reused.empty())
+        m_status->setText(text::noReuse(title, m_options.minLength, m_options.similarity));
+    else
+        m_status->setText(text::reuse(title, int(m_reused.size()), int(records.size()), int(books.size())));
+    if (!m_reused.empty() && m_list->topLevelItem(0)->childCount() > 0)
+        m_list->setCurrentItem(m_list->topLevelItem(0)->child(0));
+    emit finished(int(m_reused.size()));
 }
 
 void ParallelsView::stopSearch()
@@ -191,11 +278,8 @@ void ParallelsView::find(const QString& selection, const search::ParallelOptions
     const unsigned generation = ++m_generation;
     m_text = selection;
     m_options = options;
-    m_books.clear();
-    m_list->clear();
-    m_selectionSide->clear();
-    m_passageSide->clear();
-    m_passageTitle->clear();
+    clearList();
+    m_selectionTitle->setText(text::Selection);
     if (!m_catalogue) {
         m_status->setText(text::NoStore);
         emit finished(0);
@@ -247,6 +331,7 @@ void ParallelsView::showOutcome(unsigned generation, Outcome outcome)
     int hits = 0;
     for (std::size_t b = 0; b < m_books.size(); ++b) {
         const search::ParallelBook& book = m_books[b];
+        m_groups.push_back(&book.hits);
         auto* bookItem = new QTreeWidgetItem(m_list);
         bookItem->setText(0, book.label.isEmpty() ? book.folder : book.label);
         bookItem->setToolTip(0, book.folder);
@@ -255,18 +340,7 @@ void ParallelsView::showOutcome(unsigned generation, Outcome outcome)
         bold.setBold(true);
         bookItem->setFont(0, bold);
         for (std::size_t h = 0; h < book.hits.size(); ++h) {
-            const search::ParallelHit& hit = book.hits[h];
-            auto* item = new QTreeWidgetItem(bookItem);
-            item->setText(0, recordText(hit.record, search::Catalogue::Column::Subject));
-            item->setToolTip(0, recordText(hit.record, search::Catalogue::Column::Htm));
-            item->setText(1, oneLine(hit.passage));
-            item->setToolTip(1, hit.passage);
-            item->setText(2, QStringLiteral("%1%").arg(hit.similarity() * 100, 0, 'f', 1));
-            item->setText(3, QString::number(hit.characters));
-            item->setTextAlignment(2, Qt::AlignRight | Qt::AlignVCenter);
-            item->setTextAlignment(3, Qt::AlignRight | Qt::AlignVCenter);
-            item->setData(0, BookRole, qulonglong(b));
-            item->setData(0, HitRole, qulonglong(h));
+            addHit(bookItem, book.hits[h], b, h, recordText(book.hits[h].record, search::Catalogue::Column::Subject));
             ++hits;
         }
     }
@@ -286,11 +360,11 @@ const search::ParallelHit* ParallelsView::hitOf(QTreeWidgetItem* item) const
 {
     if (!item || !item->data(0, HitRole).isValid())
         return nullptr;
-    const std::size_t b = item->data(0, BookRole).toULongLong();
+    const std::size_t g = item->data(0, BookRole).toULongLong();
     const std::size_t h = item->data(0, HitRole).toULongLong();
-    if (b >= m_books.size() || h >= m_books[b].hits.size())
+    if (g >= m_groups.size() || h >= m_groups[g]->size())
         return nullptr;
-    return &m_books[b].hits[h];
+    return &(*m_groups[g])[h];
 }
 
 QString ParallelsView::recordText(std::uint32_t record, search::Catalogue::Column column) const

@@ -7,6 +7,11 @@
 //   view->find(selectedText, options);     returns at once; the search runs on a thread of
 //                                          its own and the list fills when it is done (a
 //                                          find while another runs cancels that one)
+//   view->showReuse(title, content, passages)
+//                                          the reuse map of a record (ReuseFinder finds it):
+//                                          each passage with the records and books holding
+//                                          it, its hits under it; a hit's two sides are the
+//                                          record's passage and the other record's
 //   Enter or a double click on a hit       -> openRecord(path, start, length)
 //
 // The search is search::findParallelHits (the same road as `orlemis parallels`); the view
@@ -49,8 +54,16 @@ public:
     void find(const QString& text, const search::ParallelOptions& options = {});
     bool searching() const { return m_searching; }
 
-    // The hits on show, in the list's order (books, then their hits).
+    // Shows the passages of the record titled `title`, whose content is `content`, that other
+    // records hold, as found under `options`; `error` says why there are none when the map
+    // failed. Stops a search.
+    void showReuse(const QString& title, const QString& content, std::vector<search::ReusedPassage> passages,
+                   const search::ParallelOptions& options, const QString& error = {});
+
+    // The hits on show after find(), in the list's order (books, then their hits).
     const std::vector<search::ParallelBook>& books() const { return m_books; }
+    // The passages on show after showReuse().
+    const std::vector<search::ReusedPassage>& reused() const { return m_reused; }
 
 signals:
     void openRecord(const QString& path, int start, int length);
@@ -65,6 +78,9 @@ private:
     };
     void stopSearch();
     void showOutcome(unsigned generation, Outcome outcome);
+    void clearList();
+    QTreeWidgetItem* addHit(QTreeWidgetItem* parent, const search::ParallelHit& hit, std::size_t group, std::size_t index,
+                            const QString& title);
     void showHit(QTreeWidgetItem* item);
     const search::ParallelHit* hitOf(QTreeWidgetItem* item) const;
     QString recordText(std::uint32_t record, search::Catalogue::Column column) const;
@@ -81,6 +97,9 @@ private:
     QString m_text;
     search::ParallelOptions m_options;
     std::vector<search::ParallelBook> m_books;
+    std::vector<search::ReusedPassage> m_reused;
+    // The hits under each top item of the list, whichever of the two is on show.
+    std::vector<const std::vector<search::ParallelHit>*> m_groups;
 
     std::thread m_worker;
     std::shared_ptr<std::atomic<bool>> m_cancel;

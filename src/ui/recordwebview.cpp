@@ -239,6 +239,8 @@ QUrl RecordWebView::pageUrl(const QString& path, const QString& baseFolder, quin
 
 void RecordWebView::loadPage(const QString& path, const QString& baseFolder)
 {
+    m_passages.clear();  // they were the previous page's
+    m_passageMarksShown = 0;
     m_lastFile = path;
     m_pageUrl = pageUrl(path, baseFolder, ++m_serial);
     load(m_pageUrl);
@@ -339,6 +341,69 @@ const char* const HitScript = R"JS(
 })
 )JS";
 
+// Marks passages of the page's text: the text nodes are read in order with blanks and line
+// breaks left out, every occurrence of each passage (read the same way) is found in that
+// text, overlapping ones are joined, and each is wrapped, text node by text node, in a span
+// with a pale background. Ranges are wrapped from the last to the first, so that splitting a
+// node never moves a place still to be wrapped. Earlier marks are taken off first. Returns
+// how many passages were found.
+const char* const PassageScript = R"JS(
+(function (passages) {
+  document.querySelectorAll('span[data-orlemis-passage]').forEach(function (s) {
+    var parent = s.parentNode;
+    while (s.firstChild) parent.insertBefore(s.firstChild, s);
+    parent.removeChild(s);
+    parent.normalize();
+  });
+  if (!passages.length || !document.body) return 0;
+  var nodes = [], at = [], chars = [];
+  var walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
+  for (var n = walker.nextNode(); n; n = walker.nextNode()) {
+    var tag = n.parentNode && n.parentNode.nodeName;
+    if (tag === 'SCRIPT' || tag === 'STYLE') continue;
+    for (var k = 0; k < n.data.length; ++k) {
+      if (/\s/.test(n.data[k])) continue;
+      chars.push(n.data[k]);
+      at.push([nodes.length, k]);
+    }
+    nodes.push(n);
+  }
+  var text = chars.join('');
+  var ranges = [], found = 0;
+  passages.forEach(function (p) {
+    var q = p.replace(/\s+/g, '');
+    if (!q) return;
+    var was = ranges.length;
+    for (var from = text.indexOf(q); from >= 0; from = text.indexOf(q, from + q.length))
+      ranges.push([from, from + q.length]);
+    if (ranges.length > was) ++found;
+  });
+  ranges.sort(function (a, b) { return a[0] - b[0]; });
+  var joined = [];
+  ranges.forEach(function (r) {
+    var last = joined[joined.length - 1];
+    if (last && r[0] <= last[1]) last[1] = Math.max(last[1], r[1]);
+    else joined.push([r[0], r[1]]);
+  });
+  for (var j = joined.length - 1; j >= 0; --j) {
+    var end = joined[j][1] - 1;
+    while (end >= joined[j][0]) {
+      var node = at[end][0], start = end;
+      while (start > joined[j][0] && at[start - 1][0] === node) --start;
+      var range = document.createRange();
+      range.setStart(nodes[node], at[start][1]);
+      range.setEnd(nodes[node], at[end][1] + 1);
+      var span = document.createElement('span');
+      span.setAttribute('data-orlemis-passage', '');
+      span.style.background = '#fff0b3';
+      range.surroundContents(span);
+      end = start - 1;
+    }
+  }
+  return found;
+})
+)JS";
+
 QString jsonList(const QStringList& texts)
 {
     QString out = QStringLiteral("[");
@@ -357,8 +422,30 @@ QString jsonList(const QStringList& texts)
 
 }  // namespace
 
+void RecordWebView::setPassageMarks(const QStringList& passages)
+{
+    m_passages = passages;
+    if (m_loadedSerial == m_serial)
+        markPassages();
+}
+
+void RecordWebView::markPassages()
+{
+    const QString call = QString::fromUtf8(PassageScript).trimmed() + QStringLiteral("(%1)").arg(jsonList(m_passages));
+    const quint64 serial = m_serial;
+    m_page->runJavaScript(call, QWebEngineScript::ApplicationWorld, [this, serial](const QVariant& result) {
+        if (serial != m_serial)
+            return;
+        m_passageMarksShown = result.toInt();
+        emit passageMarksChanged(m_passageMarksShown);
+    });
+}
+
 void RecordWebView::onLoadFinished(bool ok)
 {
+    m_loadedSerial = m_serial;
+    if (ok && !m_passages.isEmpty())
+        markPassages();
     m_hitPosition = 0;
     m_hitTotal = 0;
     if (!ok || m_hitKeywords.isEmpty()) {

@@ -91,14 +91,27 @@ public:
     int hitPosition() const { return m_hitPosition; }  // 1-based; 0: none shown
     int hitTotal() const { return m_hitTotal; }
 
+    // Passages of the page's text to mark with a pale background (the record's passages that
+    // other records hold), for the page given last: marked as soon as it has loaded, and
+    // dropped when another page is given. Blanks and line breaks are not compared, so a
+    // passage is found across the document's paragraphs; keyword marks stay as they are.
+    // An empty list takes the marks off the page on show.
+    //   setPassageMarks({"太陽之為病，脈浮"}) on a page with "<p>太陽之為病，</p><p>脈浮</p>"
+    //     -> both paragraphs' text under the background; passageMarksChanged(1)
+    void setPassageMarks(const QStringList& passages);
+    int passageMarksShown() const { return m_passageMarksShown; }
+
 signals:
     // After a page has loaded and after every step: the mark shown and how many there are.
     void hitPositionChanged(int position, int total);
+    // After passage marks were put on (or taken off) the page: how many passages were found.
+    void passageMarksChanged(int found);
     // A request or navigation the view did not allow (logged; tests watch it).
     void refused(const QUrl& url);
 
 private:
     void stepHit(int step);
+    void markPassages();
     void onLoadFinished(bool ok);
     void loadPage(const QString& path, const QString& baseFolder);
 
@@ -114,6 +127,9 @@ private:
     bool m_hitAnyText = false;
     int m_hitPosition = 0;
     int m_hitTotal = 0;
+    quint64 m_loadedSerial = 0;  // the page whose load has finished
+    QStringList m_passages;
+    int m_passageMarksShown = 0;
     // The current page: its bytes when it was given them, else its file.
     bool m_pageFromBytes = false;
     QByteArray m_pageBytes;

@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMenu>
 #include <QToolButton>
 
 namespace orlemis::ui {
@@ -40,6 +41,11 @@ const char16_t* const Cite = u"引文";
 const char16_t* const CiteTip = u"複製內容區選取的文字，前面加上《標題》（Ctrl+Shift+C）";
 const char16_t* const Study = u"研讀";
 const char16_t* const StudyTip = u"開啟研讀視窗：書目的篇章目錄、結果在各書的分布（F8）";
+const char16_t* const Parallels = u"互見";
+const char16_t* const ParallelsTip = u"內容區所選文字在他處的互見段落（F9）；按箭頭可列出本筆見於他處的段落";
+const char16_t* const ParallelsOfSelection = u"所選文字的互見（F9）";
+const char16_t* const ReuseOfRecord = u"本筆見於他處的段落（Shift+F9）";
+const char16_t* const ReuseMarks = u"在內容區標出見於他處的段落";
 QString t(const char16_t* s) { return QString::fromUtf16(s); }
 }  // namespace text
 
@@ -110,6 +116,22 @@ ResultStrip::ResultStrip(QWidget* parent) : QWidget(parent)
     connect(m_cite, &QToolButton::clicked, this, &ResultStrip::copyCitationRequested);
     m_study = toolButton(this, "studyButton", text::Study, text::StudyTip);
     connect(m_study, &QToolButton::clicked, this, &ResultStrip::studyRequested);
+    // 互見: a click finds the parallels of the selection; its menu also lists the record's
+    // passages found elsewhere and switches their marks in the record view.
+    m_parallels = toolButton(this, "parallelsButton", text::Parallels, text::ParallelsTip);
+    m_parallels->setPopupMode(QToolButton::MenuButtonPopup);
+    auto* menu = new QMenu(m_parallels);
+    menu->setObjectName(QStringLiteral("parallelsMenu"));
+    connect(menu->addAction(text::t(text::ParallelsOfSelection)), &QAction::triggered, this,
+            &ResultStrip::parallelsRequested);
+    connect(menu->addAction(text::t(text::ReuseOfRecord)), &QAction::triggered, this, &ResultStrip::reuseRequested);
+    menu->addSeparator();
+    m_reuseMarks = menu->addAction(text::t(text::ReuseMarks));
+    m_reuseMarks->setObjectName(QStringLiteral("reuseMarks"));
+    m_reuseMarks->setCheckable(true);
+    connect(m_reuseMarks, &QAction::toggled, this, &ResultStrip::reuseMarksToggled);
+    m_parallels->setMenu(menu);
+    connect(m_parallels, &QToolButton::clicked, this, &ResultStrip::parallelsRequested);
 
     for (QWidget* w : {static_cast<QWidget*>(m_columns), static_cast<QWidget*>(m_colours), static_cast<QWidget*>(m_sort),
                        static_cast<QWidget*>(m_booksButton), static_cast<QWidget*>(m_scope)})
@@ -122,6 +144,7 @@ ResultStrip::ResultStrip(QWidget* parent) : QWidget(parent)
     row->addWidget(m_export);
     row->addWidget(m_cite);
     row->addWidget(m_study);
+    row->addWidget(m_parallels);
     row->addStretch(1);
 }
 
@@ -139,6 +162,17 @@ void ResultStrip::setKeywordColours(bool eachOwn)
 {
     const QSignalBlocker block(m_colours);
     m_colours->setChecked(eachOwn);
+}
+
+bool ResultStrip::reuseMarks() const
+{
+    return m_reuseMarks->isChecked();
+}
+
+void ResultStrip::setReuseMarks(bool on)
+{
+    const QSignalBlocker block(m_reuseMarks);
+    m_reuseMarks->setChecked(on);
 }
 
 bool ResultStrip::sortByHits() const

@@ -2,7 +2,9 @@
 // The controls for reading a result list, in one row for the window's strip: the reading
 // columns on or off, a colour per keyword or all red (「關鍵字分色」), the order (date or hits), the books of the result with a switch that
 // limits the search to the ticked ones, the hit steps of the record view with the position
-// ("第 3／17 處"), export to CSV, copying a citation and the study window (研讀). The strip
+// ("第 3／17 處"), export to CSV, copying a citation, the study window (研讀) and the
+// parallel passages (互見: of the selection, or the record's passages found elsewhere, with
+// a switch that marks those in the record view). The strip
 // only reports what the reader asks for; the window does the work.
 
 #include <search/books.h>
@@ -12,6 +14,7 @@
 
 #include <vector>
 
+class QAction;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -31,6 +34,10 @@ public:
     bool keywordColours() const;
     // Sets the tick without reporting a change (the remembered choice at the start).
     void setKeywordColours(bool eachOwn);
+    // The record's passages found elsewhere marked in the record view (off at first).
+    bool reuseMarks() const;
+    // Sets the switch without reporting a change.
+    void setReuseMarks(bool on);
     bool sortByHits() const;
     bool sortByRelevance() const;
     // The ticked books' folders while the switch is on; empty otherwise (the whole store).
@@ -54,6 +61,9 @@ signals:
     void exportRequested();
     void copyCitationRequested();
     void studyRequested();
+    void parallelsRequested();
+    void reuseRequested();
+    void reuseMarksToggled(bool on);
 
 private:
     void updateScopeText();
@@ -72,6 +82,8 @@ private:
     QToolButton* m_export;
     QToolButton* m_cite;
     QToolButton* m_study;
+    QToolButton* m_parallels;
+    QAction* m_reuseMarks;
     QStringList m_ticked;  // book keys, kept across searches
 };
 

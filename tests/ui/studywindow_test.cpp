@@ -19,6 +19,7 @@
 #include <ui/studywindow.h>
 #include <ui/switchstrip.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -28,6 +29,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QScreen>
+#include <QSignalSpy>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -92,6 +94,7 @@ private slots:
     void placeIsKept();
     void scopeListOpensWholeWithFilterAndTicks();
     void parallelsOfTheSelectedText();
+    void reuseOfTheRecordInView();
 
 private:
     // The store of records(), and `moreBooks` books of one record each after them.
@@ -510,6 +513,73 @@ void StudyWindowTest::parallelsOfTheSelectedText()
     QTRY_VERIFY_WITH_TIMEOUT(!parallels->searching(), 20000);
     QCOMPARE(parallels->books().size(), std::size_t(1));
     QCOMPARE(parallels->books().front().label, QStringLiteral("外臺"));
+}
+
+// Shift+F9 lists the passages of the record in view that other records hold, in the 互見
+// tab; the strip's switch marks them in the record view (across the document's paragraphs,
+// the keyword marks kept) and takes the marks off again.
+void StudyWindowTest::reuseOfTheRecordInView()
+{
+    const QString quoted = QStringLiteral("太陽之為病，脈浮，頭項強痛而惡寒。");
+    const QString own = QStringLiteral("此下別有論說，與他書不同。");
+    QVERIFY(testing::writeStore(m_dir->path(), {
+        {QStringLiteral("傷寒論 卷一"), QStringLiteral("books\\shang\\1.htm"), quoted + own, QStringLiteral("2020-01-02 00:00:00"),
+         QStringLiteral("<html><body><p>太陽之為病，</p><p>脈浮，頭項強痛而惡寒。") + own + QStringLiteral("</p></body></html>")},
+        {QStringLiteral("外臺 卷一"), QStringLiteral("books\\wai\\1.htm"), QStringLiteral("經曰：太陽之為病，脈浮，頭項強痛而惡寒也。"),
+         QStringLiteral("2020-01-01 00:00:00"), doc(QStringLiteral("經曰：太陽之為病，脈浮，頭項強痛而惡寒也。"))},
+        {QStringLiteral("溫病 卷一"), QStringLiteral("books\\wen\\1.htm"), QStringLiteral("溫邪上受。"), QStringLiteral("2019-01-01 00:00:00"),
+         doc(QStringLiteral("溫邪上受。"))},
+    }));
+    ui::program::folder() = m_dir->path();
+    ui::program::connString() = search::buildConnString(m_dir->path());
+    m_window = std::make_unique<ui::FrmCorvaneMain>(nullptr);
+    m_window->load();
+    m_window->show();
+    m_window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    search(QStringLiteral("太陽"));
+    QCOMPARE(titles().first(), QStringLiteral("傷寒論 卷一"));
+    auto* view = part<ui::RecordWebView>(m_window.get(), "LblDesc");
+    QTRY_VERIFY_WITH_TIMEOUT(view->hitTotal() > 0, 20000);
+
+    QTest::keyClick(m_window.get(), Qt::Key_F9, Qt::ShiftModifier);
+    QTRY_VERIFY_WITH_TIMEOUT(study()->isVisible(), 20000);
+    auto* tabs = part<QTabWidget>(study(), "studyTabs");
+    QCOMPARE(tabs->tabText(tabs->currentIndex()), QStringLiteral("互見"));
+    auto* parallels = part<ui::ParallelsView>(study(), "parallelsView");
+    QCOMPARE(parallels->reused().size(), std::size_t(1));
+    QCOMPARE(parallels->reused().front().records, 1);
+    QVERIFY2(parallels->reused().front().text.startsWith(QStringLiteral("太陽之為病")),
+             qPrintable(parallels->reused().front().text));
+
+    // The marks: the quoted passage, both of its paragraphs, and nothing of the record's own text.
+    auto marked = [view] {
+        QString text;
+        bool done = false;
+        view->page()->runJavaScript(
+            QStringLiteral("Array.from(document.querySelectorAll('span[data-orlemis-passage]')).map(s => s.textContent).join('')"),
+            QWebEngineScript::ApplicationWorld, [&](const QVariant& v) {
+                text = v.toString();
+                done = true;
+            });
+        return QTest::qWaitFor([&] { return done; }, 10000) ? text : QStringLiteral("(no answer)");
+    };
+    QCOMPARE(marked(), QString());  // off unless the reader turns them on
+    auto* marks = m_window->findChild<QAction*>(QStringLiteral("reuseMarks"));
+    QVERIFY(marks);
+    marks->setChecked(true);
+    QTRY_COMPARE_WITH_TIMEOUT(view->passageMarksShown(), 1, 20000);
+    const QString shown = marked();
+    QVERIFY2(shown.startsWith(QStringLiteral("太陽之為病，脈浮")) && !shown.contains(QStringLiteral("論說")), qPrintable(shown));
+    QVERIFY(view->hitTotal() > 0);  // the keyword marks are still there
+    // Another record shown while the switch is on is marked for itself.
+    QSignalSpy changed(view, &ui::RecordWebView::passageMarksChanged);
+    search(QStringLiteral("經曰"));
+    QTRY_VERIFY_WITH_TIMEOUT(!changed.isEmpty(), 20000);
+    QVERIFY2(marked().contains(QStringLiteral("太陽之為病，脈浮")), qPrintable(marked()));
+    marks->setChecked(false);
+    QTRY_COMPARE_WITH_TIMEOUT(view->passageMarksShown(), 0, 20000);
+    QCOMPARE(marked(), QString());
 }
 
 int main(int argc, char** argv)
