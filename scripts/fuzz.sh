@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs one libFuzzer target for a given time: scripts/fuzz.sh TARGET SECONDS [libFuzzer options]
-# Targets: query like codepage conditionfile accessreader hits parallels (and marking where built).
+# Targets (as in fuzz/CMakeLists.txt): query like codepage conditionfile accessreader marking
+# keywordmatch index hits storecache parallels.
 # Builds with clang into build-fuzz/ (or $ORLEMIS_FUZZ_BUILD_DIR). The seeds in
 # fuzz/corpus/TARGET are copied into build-fuzz/corpus/TARGET, which collects what the
 # run finds; crashes land in build-fuzz/artifacts/TARGET/.
