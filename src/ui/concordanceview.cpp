@@ -1,4 +1,5 @@
 #include "concordanceview.h"
+#include "messagebox.h"
 
 #include "concordancemodel.h"
 #include "fonts.h"
@@ -12,7 +13,6 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
-#include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
 #include <QSaveFile>
@@ -501,7 +501,7 @@ void ConcordanceView::exportWithDialog()
     const QString failure = exportTo(path);
     QApplication::restoreOverrideCursor();
     if (!failure.isEmpty())
-        QMessageBox::warning(this, search::messages::applicationTitle(), failure);
+        showMessage(this, failure, MessageIcon::Warning);
 }
 
 }  // namespace orlemis::ui

@@ -1,4 +1,5 @@
 #include "frmbrowser.h"
+#include "messagebox.h"
 
 #include "fonts.h"
 #include "twips.h"
@@ -13,7 +14,6 @@
 #include <QGroupBox>
 #include <QHash>
 #include <QListWidget>
-#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalBlocker>
@@ -400,12 +400,7 @@ void FrmBrowser::command1Click()
 // The message does not block: the window stays usable and a test can read and close it.
 void FrmBrowser::showFailure(const QString& message)
 {
-    auto* box = new QMessageBox(QMessageBox::Warning, messages::applicationTitle(), message, QMessageBox::Ok, this);
-    box->setObjectName(QStringLiteral("conditionMessage"));
-    // Messages name files, and a file name is text even when it looks like markup.
-    box->setTextFormat(Qt::PlainText);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->open();
+    openMessage(this, message, MessageIcon::Warning, QStringLiteral("conditionMessage"));
 }
 
 }  // namespace orlemis::ui

@@ -1,4 +1,5 @@
 #include "frmcorvanemain.h"
+#include "messagebox.h"
 
 #include "frmbrowser.h"
 #include "picturebutton.h"
@@ -42,7 +43,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
@@ -259,11 +259,7 @@ void FrmCorvaneMain::load()
 
 void FrmCorvaneMain::showMessage(const QString& text, bool isError)
 {
-    QMessageBox box(isError ? QMessageBox::Warning : QMessageBox::NoIcon, search::messages::applicationTitle(), text,
-                    QMessageBox::Ok, isVisible() ? this : nullptr);
-    // Messages quote queries and paths: text, even where it looks like markup.
-    box.setTextFormat(Qt::PlainText);
-    box.exec();
+    ui::showMessage(this, text, isError ? MessageIcon::Warning : MessageIcon::None);
 }
 
 void FrmCorvaneMain::sendKeyToFocus(int qtKey, bool post)

@@ -1,4 +1,5 @@
 #include "frmini.h"
+#include "messagebox.h"
 
 #include "artwork.h"
 #include "picturebutton.h"
@@ -12,7 +13,6 @@
 #include <QDesktopServices>
 #include <QEvent>
 #include <QFile>
-#include <QMessageBox>
 #include <QPainter>
 #include <QUrl>
 
@@ -185,7 +185,7 @@ void FrmIni::cmdSet_Click()
     const QString page = search::programPath(program::folder(), QStringLiteral("\\demo\\index.htm"));
     const BrowserLauncher launcher = browserLauncher();
     if (!launcher(page))
-        QMessageBox::warning(this, Caption, BrowserFailed.arg(page));
+        showMessage(this, BrowserFailed.arg(page), MessageIcon::Warning, Caption);
 }
 
 }  // namespace orlemis::ui

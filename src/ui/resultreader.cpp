@@ -1,4 +1,5 @@
 #include "resultreader.h"
+#include "messagebox.h"
 
 #include "recordwebview.h"
 #include "resultgrid.h"
@@ -16,7 +17,6 @@
 #include <QClipboard>
 #include <QFileDialog>
 #include <QKeySequence>
-#include <QMessageBox>
 #include <QSaveFile>
 #include <QShortcut>
 
@@ -165,9 +165,7 @@ void ResultReader::stepHit(bool back)
 
 void ResultReader::message(const QString& text) const
 {
-    QMessageBox box(QMessageBox::Information, search::messages::applicationTitle(), text, QMessageBox::Ok,
-                    m_window->isVisible() ? m_window : nullptr);
-    box.exec();
+    showMessage(m_window, text, MessageIcon::Information);
 }
 
 }  // namespace orlemis::ui

@@ -389,6 +389,7 @@ void ResultReadingTest::citation()
     QApplication::clipboard()->setText(QStringLiteral("before"));
     part<QToolButton>(m_window.get(), "copyCitation")->click();
     QTRY_COMPARE(m_messages->seen.size(), 1);
+    QCOMPARE(m_messages->seen[0].format, Qt::PlainText);  // messages quote text, never markup
     QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("before"));
     view->page()->runJavaScript(QStringLiteral("window.getSelection().selectAllChildren(document.querySelector('p'))"),
                                 QWebEngineScript::ApplicationWorld);
