@@ -1,5 +1,5 @@
 #include <support/filebytes.h>
-#include <support/messageboxanswerer.h>
+#include <support/searchwindowfixture.h>
 #include <support/storefixture.h>
 
 #include <search/codepage.h>
@@ -44,7 +44,6 @@
 #include <memory>
 
 using namespace orlemis;
-using orlemis::testing::MessageBoxAnswerer;
 using orlemis::testing::readBytes;
 using orlemis::testing::StoreRecord;
 using orlemis::ui::FrmCorvaneMain;
@@ -154,47 +153,31 @@ private slots:
 private:
     FrmCorvaneMain* openWindow(const QVector<StoreRecord>& records, bool show = true);
 
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<HostSpy> m_host;
-    std::unique_ptr<FrmCorvaneMain> m_window;
-    std::unique_ptr<MessageBoxAnswerer> m_messages;
+    std::unique_ptr<HostSpy> m_host;  // outlives the window, which reports to it
+    std::unique_ptr<testing::SearchWindowFixture> m_f;
 };
 
 void FrmCorvaneMainTest::init()
 {
-    m_dir = std::make_unique<QTemporaryDir>();
-    // Each test starts with nothing remembered.
-    qputenv("ORLEMIS_CONFIG_DIR", m_dir->filePath(QStringLiteral("config")).toUtf8());
     m_host = std::make_unique<HostSpy>();
-    m_messages = std::make_unique<MessageBoxAnswerer>();
+    m_f = std::make_unique<testing::SearchWindowFixture>();
 }
 
 void FrmCorvaneMainTest::cleanup()
 {
-    m_window.reset();
-    m_messages.reset();
+    m_f.reset();
     m_host.reset();
-    m_dir.reset();
 }
 
 FrmCorvaneMain* FrmCorvaneMainTest::openWindow(const QVector<StoreRecord>& records, bool show)
 {
-    if (!testing::writeStore(m_dir->path(), records))
+    if (!m_f->writeStore(records))
         return nullptr;
-    QImage(8, 8, QImage::Format_RGB32).save(m_dir->filePath("books/Shang/pic.png"));
-    ui::program::folder() = m_dir->path();
-    ui::program::connString() = search::buildConnString(m_dir->path());
-    m_window = std::make_unique<FrmCorvaneMain>(m_host.get());
-    m_window->load();
-    if (show) {
-        m_window->show();
-        m_window->activateWindow();
-        if (!QTest::qWaitForWindowActive(m_window.get()))
-            return nullptr;
-        // The Page Up of the first search is handled now.
-        QCoreApplication::processEvents();
-    }
-    return m_window.get();
+    QImage(8, 8, QImage::Format_RGB32).save(m_f->dir.filePath("books/Shang/pic.png"));
+    testing::WindowOptions options;
+    options.host = m_host.get();
+    options.show = show;
+    return m_f->openWindow(options);
 }
 
 void FrmCorvaneMainTest::designTimeControls()
@@ -231,7 +214,7 @@ void FrmCorvaneMainTest::loadStepListsEveryRecord()
 {
     FrmCorvaneMain* w = openWindow(sampleRecords());
     QVERIFY(w);
-    QCOMPARE(w->state().ViewFile, m_dir->path() + "/tmp/TmpVELORA.htm");
+    QCOMPARE(w->state().ViewFile, m_f->dir.path() + "/tmp/TmpVELORA.htm");
     QCOMPARE(w->pos(), QPoint(0, 0));
     QCOMPARE(Grd1(w)->leftTwips(), 195);  // 200 twips on the 15-twip pixel grid
     QCOMPARE(Grd1(w)->width(), 235);
@@ -240,7 +223,7 @@ void FrmCorvaneMainTest::loadStepListsEveryRecord()
     QCOMPARE(Grd1(w)->colWidth(1), 0);
     QCOMPARE(Grd1(w)->columnWidth(1), 0);
 
-    QVERIFY(m_messages->seen.isEmpty());
+    QVERIFY(m_f->messages.seen.isEmpty());
     QCOMPARE(TxtQuery(w)->currentText(), QString());
     QCOMPARE(w->state().SearchMode, QStringLiteral("mod1"));
     QCOMPARE(w->state().SqlText, QStringLiteral("select subject,htm from  maindata order by date desc"));
@@ -261,16 +244,16 @@ void FrmCorvaneMainTest::emptyStoreAtLoad()
 {
     FrmCorvaneMain* w = openWindow({});
     QVERIFY(w);
-    QCOMPARE(m_messages->seen.size(), 1);
-    QCOMPARE(m_messages->seen[0].text, QStringLiteral(" 全文檢索搜尋\u3000[  ]\u3000資料不存在"));
-    QCOMPARE(m_messages->seen[0].title, QStringLiteral("Talvene Orlemis"));
-    QCOMPARE(m_messages->seen[0].icon, QMessageBox::NoIcon);
-    QCOMPARE(m_messages->seen[0].buttons, 1);
+    QCOMPARE(m_f->messages.seen.size(), 1);
+    QCOMPARE(m_f->messages.seen[0].text, QStringLiteral(" 全文檢索搜尋\u3000[  ]\u3000資料不存在"));
+    QCOMPARE(m_f->messages.seen[0].title, QStringLiteral("Talvene Orlemis"));
+    QCOMPARE(m_f->messages.seen[0].icon, QMessageBox::NoIcon);
+    QCOMPARE(m_f->messages.seen[0].buttons, 1);
     QCOMPARE(Grd1(w)->rows(), 2);
     QCOMPARE(Grd1(w)->textMatrix(0, 0), QStringLiteral("內容標題 或 查詢結果"));
     QCOMPARE(w->state().SearchMode, QString());
     QCOMPARE(m_host->hides, 0);
-    QCOMPARE(LblDesc(w)->lastNavigatedFile(), m_dir->path() + "/Help.htm");
+    QCOMPARE(LblDesc(w)->lastNavigatedFile(), m_f->dir.path() + "/Help.htm");
     QVERIFY(!QFileInfo::exists(w->state().ViewFile));
 }
 
@@ -368,9 +351,9 @@ void FrmCorvaneMainTest::noResultKeepsTheList()
     QSignalSpy moves(Grd1(w), &ui::ResultGrid::RowColChange);
     TxtQuery(w)->setEditText(query);
     w->queryKeyPress(ui::CharReturn);
-    QCOMPARE(m_messages->seen.size(), 1);
-    QCOMPARE(m_messages->seen[0].text, message);
-    QCOMPARE(m_messages->seen[0].icon, QMessageBox::NoIcon);
+    QCOMPARE(m_f->messages.seen.size(), 1);
+    QCOMPARE(m_f->messages.seen[0].text, message);
+    QCOMPARE(m_f->messages.seen[0].icon, QMessageBox::NoIcon);
     QCOMPARE(TxtQuery(w)->currentText(), boxAfter);
     QCOMPARE(w->state().SearchMode, QStringLiteral("mod1"));
     QCOMPARE(Grd1(w)->boundRows(), rowsBefore);
@@ -384,16 +367,16 @@ void FrmCorvaneMainTest::storeFailureChangesNothing()
     FrmCorvaneMain* w = openWindow(sampleRecords());
     QVERIFY(w);
     const auto rowsBefore = Grd1(w)->boundRows();
-    QVERIFY(QFile::remove(m_dir->filePath("jst.mdb")));
+    QVERIFY(QFile::remove(m_f->dir.filePath("jst.mdb")));
     TxtQuery(w)->setEditText(QStringLiteral("發熱"));
     w->queryKeyPress(ui::CharReturn);
-    QCOMPARE(m_messages->seen.size(), 1);
-    QVERIFY2(m_messages->seen[0].text.contains(QStringLiteral("jst.mdb")), qPrintable(m_messages->seen[0].text));
-    QCOMPARE(m_messages->seen[0].title, QStringLiteral("Talvene Orlemis"));
+    QCOMPARE(m_f->messages.seen.size(), 1);
+    QVERIFY2(m_f->messages.seen[0].text.contains(QStringLiteral("jst.mdb")), qPrintable(m_f->messages.seen[0].text));
+    QCOMPARE(m_f->messages.seen[0].title, QStringLiteral("Talvene Orlemis"));
     QCOMPARE(Grd1(w)->boundRows(), rowsBefore);
     QCOMPARE(w->state().SearchMode, QStringLiteral("mod1"));
     // The window goes on working once the store is back.
-    QVERIFY(testing::writeStore(m_dir->path(), sampleRecords()));
+    QVERIFY(m_f->writeStore(sampleRecords()));
     w->queryKeyPress(ui::CharReturn);
     QCOMPARE(w->state().SearchMode, QStringLiteral("mod3a"));
     QCOMPARE(Grd1(w)->rows(), 3);
@@ -521,9 +504,9 @@ void FrmCorvaneMainTest::printWithoutPrinter()
     Grd1(w)->setFocus();
     QTRY_COMPARE(QApplication::focusWidget(), Grd1(w));
     QTest::keyClick(Grd1(w), Qt::Key_F7, Qt::ShiftModifier);
-    QCOMPARE(m_messages->seen.size(), 1);
-    QVERIFY(m_messages->seen[0].text.contains(QStringLiteral("印表機")));
-    QCOMPARE(m_messages->seen[0].icon, QMessageBox::Warning);
+    QCOMPARE(m_f->messages.seen.size(), 1);
+    QVERIFY(m_f->messages.seen[0].text.contains(QStringLiteral("印表機")));
+    QCOMPARE(m_f->messages.seen[0].icon, QMessageBox::Warning);
 }
 
 void FrmCorvaneMainTest::inputMethodTextReachesQueryBox()
@@ -553,8 +536,8 @@ void FrmCorvaneMainTest::unloadDeletesViewFile()
     const QString viewFile = w->state().ViewFile;
     w->close();
     QVERIFY(!QFileInfo::exists(viewFile));
-    QVERIFY(QFileInfo(m_dir->filePath("tmp")).isDir());
-    m_window.reset();  // and again on destruction, with nothing there: no harm
+    QVERIFY(QFileInfo(m_f->dir.filePath("tmp")).isDir());
+    m_f->window.reset();  // and again on destruction, with nothing there: no harm
 }
 
 void FrmCorvaneMainTest::webViewShowsMarkedBig5()
@@ -608,20 +591,20 @@ void FrmCorvaneMainTest::smallScreenGetsAWholeWindow()
     }
     if (!small)
         QSKIP("no small test screen (not offscreen)");
-    QVERIFY(testing::writeStore(m_dir->path(), sampleRecords()));
-    ui::program::folder() = m_dir->path();
-    ui::program::connString() = search::buildConnString(m_dir->path());
-    m_window = std::make_unique<FrmCorvaneMain>(m_host.get());
-    m_window->setScreen(small);
-    m_window->load();
-    m_window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    QVERIFY(m_f->writeStore(sampleRecords()));
+    ui::program::folder() = m_f->dir.path();
+    ui::program::connString() = search::buildConnString(m_f->dir.path());
+    m_f->window = std::make_unique<FrmCorvaneMain>(m_host.get());
+    m_f->window->setScreen(small);
+    m_f->window->load();
+    m_f->window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_f->window.get()));
     // 640 x 480: the window is as large as the screen, and the list and the view give up
     // what the top controls cannot.
-    QTRY_COMPARE(m_window->frameGeometry().size(), QSize(640, 480));
-    QCOMPARE(part<QWidget>(m_window.get(), "TxtQuery")->geometry(), QRect(13, 16, 233, 27));
-    QCOMPARE(part<QWidget>(m_window.get(), "Grd1")->geometry(), GridAtOpening.adjusted(0, 0, 0, 480 - 607));
-    QCOMPARE(part<QWidget>(m_window.get(), "LblDesc")->geometry(), ViewAtOpening.adjusted(0, 0, 640 - 808, 480 - 607));
+    QTRY_COMPARE(m_f->window->frameGeometry().size(), QSize(640, 480));
+    QCOMPARE(part<QWidget>(m_f->window.get(), "TxtQuery")->geometry(), QRect(13, 16, 233, 27));
+    QCOMPARE(part<QWidget>(m_f->window.get(), "Grd1")->geometry(), GridAtOpening.adjusted(0, 0, 0, 480 - 607));
+    QCOMPARE(part<QWidget>(m_f->window.get(), "LblDesc")->geometry(), ViewAtOpening.adjusted(0, 0, 640 - 808, 480 - 607));
 }
 
 void FrmCorvaneMainTest::resizeGrowsListAndView_data()
@@ -769,19 +752,19 @@ void FrmCorvaneMainTest::windowGrowsForTheStrip()
     // whose title bar takes its share of the outer height), the window opens taller by the
     // difference: the five controls keep the places and sizes of the design.
     QFETCH(int, extraRow);
-    QVERIFY(testing::writeStore(m_dir->path(), sampleRecords()));
-    ui::program::folder() = m_dir->path();
-    ui::program::connString() = search::buildConnString(m_dir->path());
-    m_window = std::make_unique<FrmCorvaneMain>(m_host.get());
+    QVERIFY(m_f->writeStore(sampleRecords()));
+    ui::program::folder() = m_f->dir.path();
+    ui::program::connString() = search::buildConnString(m_f->dir.path());
+    m_f->window = std::make_unique<FrmCorvaneMain>(m_host.get());
     if (extraRow > 0) {
         auto* row = new QWidget;
         row->setFixedHeight(extraRow);
-        m_window->strip()->layout()->addWidget(row);
+        m_f->window->strip()->layout()->addWidget(row);
     }
-    m_window->load();
-    m_window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
-    FrmCorvaneMain* w = m_window.get();
+    m_f->window->load();
+    m_f->window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_f->window.get()));
+    FrmCorvaneMain* w = m_f->window.get();
     QWidget* strip = w->strip();
     const int stripHeight = strip->sizeHint().height();
     QVERIFY(stripHeight >= 40 + extraRow);
@@ -869,7 +852,7 @@ void FrmCorvaneMainTest::damagedSettingsOpenAsDesigned_data()
 void FrmCorvaneMainTest::damagedSettingsOpenAsDesigned()
 {
     QFETCH(QByteArray, file);
-    QVERIFY(QDir().mkpath(m_dir->filePath(QStringLiteral("config"))));
+    QVERIFY(QDir().mkpath(m_f->dir.filePath(QStringLiteral("config"))));
     QFile f(ui::userSettingsFile());
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write(file);
@@ -880,24 +863,6 @@ void FrmCorvaneMainTest::damagedSettingsOpenAsDesigned()
     QVERIFY(!w->isMaximized());
     QCOMPARE(part<QWidget>(w, "Grd1")->geometry(), GridAtOpening);
     QCOMPARE(part<QWidget>(w, "LblDesc")->geometry(), ViewAtOpening);
-}
-
-// The offscreen screens of the tests: 1920 x 1080 and a small one beside it, with window
-// frames of 2 px, so that the outer placement and maximizing can be checked.
-void useTestScreen(const QString& folder)
-{
-    if (qgetenv("QT_QPA_PLATFORM") != "offscreen")
-        return;
-    const QString path = folder + QStringLiteral("/screen.json");
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return;
-    file.write(R"({"windowFrameMargins": true, "screens": [
-        {"name": "test", "x": 0, "y": 0, "width": 1920, "height": 1080, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1},
-        {"name": "small", "x": 1920, "y": 0, "width": 640, "height": 480, "logicalDpi": 96, "logicalBaseDpi": 96,
-         "dpr": 1}]})");
-    file.close();
-    qputenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + path).toUtf8());
 }
 
 namespace {
@@ -962,7 +927,7 @@ void FrmCorvaneMainTest::hostileDocumentReadsNothing()
     }
     const QString scheme = "orlemis:" + secret;
     const QString file = QUrl::fromLocalFile(secret).toString();
-    const QString dotdot = "orlemis:" + m_dir->path() + "/books/../../" + QFileInfo(outside.path()).fileName() + "/secret.txt";
+    const QString dotdot = "orlemis:" + m_f->dir.path() + "/books/../../" + QFileInfo(outside.path()).fileName() + "/secret.txt";
     // Each read named in the script reports "name=leak" when it got the secret and
     // "name=ok" otherwise; the results go to the title, then the page tries to leave.
     const QString doc = QStringLiteral(
@@ -1050,13 +1015,13 @@ void FrmCorvaneMainTest::viewServesOnlyTheStore()
     }
     FrmCorvaneMain* w = openWindow(sampleRecords(), false);
     QVERIFY(w);
-    QVERIFY(QFile::link(outside.filePath("secret.txt"), m_dir->filePath("books/leak.txt")));
-    QVERIFY(QFile::link("jin.htm", m_dir->filePath("books/alias.htm")));
-    QCOMPARE(::mkfifo(QFile::encodeName(m_dir->filePath("books/fifo")).constData(), 0644), 0);
+    QVERIFY(QFile::link(outside.filePath("secret.txt"), m_f->dir.filePath("books/leak.txt")));
+    QVERIFY(QFile::link("jin.htm", m_f->dir.filePath("books/alias.htm")));
+    QCOMPARE(::mkfifo(QFile::encodeName(m_f->dir.filePath("books/fifo")).constData(), 0644), 0);
 
     ui::RecordWebView* view = LblDesc(w);
     const QUrl oldPage = view->currentPageUrl();
-    view->showBytes("<p>marked</p>", w->state().ViewFile, m_dir->filePath("books"));
+    view->showBytes("<p>marked</p>", w->state().ViewFile, m_f->dir.filePath("books"));
     QUrl url;
     if (path == "PAGE") {
         url = view->currentPageUrl();
@@ -1065,7 +1030,7 @@ void FrmCorvaneMainTest::viewServesOnlyTheStore()
     } else {
         path.replace("OUTSIDE", outside.path().mid(1)).replace("OUTNAME", QFileInfo(outside.path()).fileName());
         url.setScheme("orlemis");
-        url.setPath(path.startsWith('/') ? path : m_dir->path() + '/' + path);
+        url.setPath(path.startsWith('/') ? path : m_f->dir.path() + '/' + path);
     }
     const ui::RecordWebView::Reply reply = view->serve(url);
     QCOMPARE(reply.ok, served);
@@ -1125,14 +1090,7 @@ void FrmCorvaneMainTest::navigationStaysOnTheRecord()
 
 int main(int argc, char** argv)
 {
-    QTemporaryDir screenFolder;
-    useTestScreen(screenFolder.path());
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    orlemis::ui::registerViewScheme();
-    QApplication app(argc, argv);
-    orlemis::ui::installFontSubstitutes();
-    FrmCorvaneMainTest test;
-    return QTest::qExec(&test, argc, argv);
+    return testing::runWindowTests<FrmCorvaneMainTest>(argc, argv, testing::TestScreen::WideAndSmall);
 }
 
 #include "frmcorvanemain_test.moc"

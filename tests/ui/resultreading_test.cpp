@@ -2,7 +2,7 @@
 // the books and the scope, the hit steps of the record view, export and citation. The
 // window is driven as a reader drives it; its parts are found by object name.
 
-#include <support/messageboxanswerer.h>
+#include <support/searchwindowfixture.h>
 #include <support/storefixture.h>
 
 #include <search/connstring.h>
@@ -35,7 +35,6 @@
 #include <memory>
 
 using namespace orlemis;
-using orlemis::testing::MessageBoxAnswerer;
 using orlemis::testing::StoreRecord;
 
 namespace {
@@ -87,66 +86,29 @@ private:
     void search(const QString& query);
     QStringList titles() const;
 
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<ui::FrmCorvaneMain> m_window;
-    std::unique_ptr<MessageBoxAnswerer> m_messages;
+    std::unique_ptr<testing::SearchWindowFixture> m_f;
 };
 
-void ResultReadingTest::init()
-{
-    m_dir = std::make_unique<QTemporaryDir>();
-    // Each test starts with nothing remembered, and remembers nothing of the user's.
-    qputenv("ORLEMIS_CONFIG_DIR", m_dir->filePath(QStringLiteral("config")).toUtf8());
-    m_messages = std::make_unique<MessageBoxAnswerer>();
-}
+void ResultReadingTest::init() { m_f = std::make_unique<testing::SearchWindowFixture>(); }
 
-void ResultReadingTest::cleanup()
-{
-    m_window.reset();
-    m_messages.reset();
-    m_dir.reset();
-}
+void ResultReadingTest::cleanup() { m_f.reset(); }
 
 QWidget* ResultReadingTest::openWindow(int fillers)
 {
-    if (!testing::writeStore(m_dir->path(), records(fillers)))
-        return nullptr;
-    ui::program::folder() = m_dir->path();
-    ui::program::connString() = search::buildConnString(m_dir->path());
-    m_window = std::make_unique<ui::FrmCorvaneMain>(nullptr);
-    m_window->load();
-    m_window->resize(1200, 800);
-    m_window->show();
-    m_window->activateWindow();
-    if (!QTest::qWaitForWindowActive(m_window.get()))
-        return nullptr;
-    QCoreApplication::processEvents();
-    return m_window.get();
+    testing::WindowOptions options;
+    options.size = QSize(1200, 800);
+    return m_f->open(records(fillers), options);
 }
 
-void ResultReadingTest::search(const QString& query)
-{
-    auto* box = part<QComboBox>(m_window.get(), "TxtQuery");
-    box->setEditText(query);
-    box->setFocus();
-    QTest::keyClick(box->lineEdit(), Qt::Key_Return);
-    QCoreApplication::processEvents();
-}
+void ResultReadingTest::search(const QString& query) { m_f->search(query); }
 
-QStringList ResultReadingTest::titles() const
-{
-    auto* grid = part<ui::ResultGrid>(m_window.get(), "Grd1");
-    QStringList t;
-    for (int r = 1; r < grid->rows(); ++r)
-        t << grid->textMatrix(r, 0);
-    return t;
-}
+QStringList ResultReadingTest::titles() const { return m_f->titles(); }
 
 void ResultReadingTest::columnsShowHitsAndSnippet()
 {
     QVERIFY(openWindow());
     search(QStringLiteral("發熱 頭痛"));
-    auto* grid = part<ui::ResultGrid>(m_window.get(), "Grd1");
+    auto* grid = part<ui::ResultGrid>(m_f->window.get(), "Grd1");
     ui::ResultGridModel* model = grid->gridModel();
     QCOMPARE(titles(), (QStringList{"傷寒論 卷一", "傷寒論 卷二", "金匱 卷一"}));
     auto cell = [&](int row, int column, int role = Qt::DisplayRole) { return model->index(row, column).data(role); };
@@ -164,7 +126,7 @@ void ResultReadingTest::columnsShowHitsAndSnippet()
     QCOMPARE(grid->cols(), 2);
 
     // The switch hides the columns.
-    auto* columns = part<QCheckBox>(m_window.get(), "hitColumns");
+    auto* columns = part<QCheckBox>(m_f->window.get(), "hitColumns");
     columns->setChecked(false);
     QVERIFY(grid->isColumnHidden(ui::ResultGridModel::SnippetColumn));
     columns->setChecked(true);
@@ -172,15 +134,15 @@ void ResultReadingTest::columnsShowHitsAndSnippet()
 
     // A window wider than it opened gives the list what the columns take, so they come
     // into sight without a drag; a little wider, that little; at the opening size, none.
-    const int opening = m_window->width();
+    const int opening = m_f->window->width();
     const int design = ui::SearchWindowDesign::grid().width();
     QCOMPARE(grid->width(), design);
-    m_window->resize(opening + 100, m_window->height());
+    m_f->window->resize(opening + 100, m_f->window->height());
     QTRY_VERIFY(grid->width() > design);
     const int somewhat = grid->width();
-    m_window->resize(opening + 200, m_window->height());
+    m_f->window->resize(opening + 200, m_f->window->height());
     QTRY_COMPARE(grid->width(), somewhat + 100);
-    m_window->resize(opening + grid->readingColumnsWidth() + 300, m_window->height());
+    m_f->window->resize(opening + grid->readingColumnsWidth() + 300, m_f->window->height());
     QTRY_COMPARE(grid->width(), design + grid->readingColumnsWidth());
     QVERIFY(grid->columnViewportPosition(ui::ResultGridModel::SnippetColumn) + 100 < grid->viewport()->width());
     // Hidden columns take nothing.
@@ -192,24 +154,24 @@ void ResultReadingTest::columnsShowHitsAndSnippet()
 void ResultReadingTest::keywordColoursFollowTheTick()
 {
     QVERIFY(openWindow());
-    auto* tick = part<QCheckBox>(m_window.get(), "keywordColours");
+    auto* tick = part<QCheckBox>(m_f->window.get(), "keywordColours");
     QVERIFY(tick);
     QCOMPARE(tick->text(), QStringLiteral("關鍵字分色"));
     QVERIFY(!tick->isChecked());
 
     auto spanColours = [this] {
         const QModelIndex snippet =
-            part<ui::ResultGrid>(m_window.get(), "Grd1")->gridModel()->index(0, ui::ResultGridModel::SnippetColumn);
+            part<ui::ResultGrid>(m_f->window.get(), "Grd1")->gridModel()->index(0, ui::ResultGridModel::SnippetColumn);
         QStringList colours;
         for (const QVariant& span : snippet.data(ui::ResultGridModel::SpansRole).toList())
             colours << span.toList().value(2).toString();
         return colours;
     };
     auto viewFile = [this] {
-        QFile view(m_window->state().ViewFile);
+        QFile view(m_f->window->state().ViewFile);
         return view.open(QIODevice::ReadOnly) ? search::codepage::decode(view.readAll()) : QString();
     };
-    auto shown = [this] { return search::codepage::decode(m_window->lastViewFileReport().marked); };
+    auto shown = [this] { return search::codepage::decode(m_f->window->lastViewFileReport().marked); };
     const QString allRed = doc(QStringLiteral("太陽病，<font color=red>發熱</font>，<font color=red>頭痛</font>。"));
     const QString coloured = doc(QStringLiteral("太陽病，<font color=red>發熱</font>，<font color=#0033cc>頭痛</font>。"));
 
@@ -225,7 +187,7 @@ void ResultReadingTest::keywordColoursFollowTheTick()
     for (const Step& step : {Step{false, false, red2, allRed}, Step{true, false, own2, coloured},
                              Step{true, true, own2, coloured}, Step{false, true, red2, allRed},
                              Step{true, false, own2, coloured}}) {
-        m_window->setSearchSwitches(search::QuerySwitches{step.variants, false, false});
+        m_f->window->setSearchSwitches(search::QuerySwitches{step.variants, false, false});
         search(QStringLiteral("發熱 頭痛"));
         tick->setChecked(step.tick);
         QCOMPARE(spanColours(), step.spans);
@@ -238,12 +200,12 @@ void ResultReadingTest::keywordColoursFollowTheTick()
     }
 
     // The next start brings the choice back, and the first record is marked so at once.
-    m_window->close();
-    m_window.reset();
+    m_f->window->close();
+    m_f->window.reset();
     QVERIFY(openWindow());
-    tick = part<QCheckBox>(m_window.get(), "keywordColours");
+    tick = part<QCheckBox>(m_f->window.get(), "keywordColours");
     QVERIFY(tick->isChecked());
-    QVERIFY(m_window->keywordColours() == search::KeywordColours::EachOwn);
+    QVERIFY(m_f->window->keywordColours() == search::KeywordColours::EachOwn);
     search(QStringLiteral("發熱 頭痛"));
     QCOMPARE(spanColours(), own2);
     QCOMPARE(viewFile(), coloured);
@@ -251,24 +213,24 @@ void ResultReadingTest::keywordColoursFollowTheTick()
     tick->setChecked(false);
     QCOMPARE(spanColours(), red2);
     QCOMPARE(viewFile(), allRed);
-    m_window->close();
-    m_window.reset();
+    m_f->window->close();
+    m_f->window.reset();
     QVERIFY(openWindow());
-    QVERIFY(!part<QCheckBox>(m_window.get(), "keywordColours")->isChecked());
+    QVERIFY(!part<QCheckBox>(m_f->window.get(), "keywordColours")->isChecked());
 }
 
 void ResultReadingTest::columnsAreReadOnlyForRowsInView()
 {
     QVERIFY(openWindow(3000));
     // The list widened by its handle, so the reading columns come into view.
-    auto* handle = part<QWidget>(m_window.get(), "ListViewSplitter");
+    auto* handle = part<QWidget>(m_f->window.get(), "ListViewSplitter");
     QTest::mousePress(handle, Qt::LeftButton, {}, QPoint(3, 10));
     QMouseEvent move(QEvent::MouseMove, QPointF(303, 10), handle->mapToGlobal(QPointF(303, 10)), Qt::NoButton,
                      Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(handle, &move);
     QTest::mouseRelease(handle, Qt::LeftButton, {}, QPoint(303, 10));
     search(QStringLiteral("發熱"));
-    auto* grid = part<ui::ResultGrid>(m_window.get(), "Grd1");
+    auto* grid = part<ui::ResultGrid>(m_f->window.get(), "Grd1");
     QVERIFY2(grid->width() > 450, qPrintable(QString::number(grid->width())));
     QCOMPARE(grid->rows(), 3004);
     QTest::qWait(50);
@@ -285,10 +247,10 @@ void ResultReadingTest::sortByHits()
     QVERIFY(openWindow());
     search(QStringLiteral("發熱"));
     QCOMPARE(titles(), (QStringList{"傷寒論 卷一", "傷寒論 卷二", "金匱 卷一"}));
-    auto* order = part<QComboBox>(m_window.get(), "sortOrder");
+    auto* order = part<QComboBox>(m_f->window.get(), "sortOrder");
     order->setCurrentIndex(1);
     QCOMPARE(titles(), (QStringList{"傷寒論 卷二", "金匱 卷一", "傷寒論 卷一"}));
-    QCOMPARE(part<ui::ResultGrid>(m_window.get(), "Grd1")->row(), 1);
+    QCOMPARE(part<ui::ResultGrid>(m_f->window.get(), "Grd1")->row(), 1);
     // A new search keeps the order asked for; going back to dates restores the statement's order.
     search(QStringLiteral("頭痛"));
     QCOMPARE(titles(), (QStringList{"傷寒論 卷二", "傷寒論 卷一", "金匱 卷一"}));
@@ -300,7 +262,7 @@ void ResultReadingTest::booksAndScope()
 {
     QVERIFY(openWindow(2));
     search(QStringLiteral("發熱"));
-    auto* list = part<QListWidget>(m_window.get(), "bookList");
+    auto* list = part<QListWidget>(m_f->window.get(), "bookList");
     QVERIFY(list);
     // Two spellings of one folder are one book; most rows first.
     QCOMPARE(list->count(), 3);
@@ -310,7 +272,7 @@ void ResultReadingTest::booksAndScope()
     // Ticking alone changes nothing; the switch limits the list to the ticked books.
     list->item(0)->setCheckState(Qt::Checked);
     QCOMPARE(titles().size(), 5);
-    auto* scope = part<QCheckBox>(m_window.get(), "scopeSwitch");
+    auto* scope = part<QCheckBox>(m_f->window.get(), "scopeSwitch");
     scope->setChecked(true);
     QCOMPARE(titles(), (QStringList{"傷寒論 卷一", "傷寒論 卷二"}));
     QVERIFY(scope->text().contains(QStringLiteral("1 本")));
@@ -319,8 +281,8 @@ void ResultReadingTest::booksAndScope()
     QCOMPARE(titles(), (QStringList{"傷寒論 卷一", "傷寒論 卷二"}));
     // A search with nothing inside the scope says so and leaves the list as it was.
     search(QStringLiteral("渴"));
-    QTRY_COMPARE(m_messages->seen.size(), 1);
-    QVERIFY(m_messages->seen[0].text.contains(QStringLiteral("限定書目")));
+    QTRY_COMPARE(m_f->messages.seen.size(), 1);
+    QVERIFY(m_f->messages.seen[0].text.contains(QStringLiteral("限定書目")));
     QCOMPARE(titles(), (QStringList{"傷寒論 卷一", "傷寒論 卷二"}));
     // Off: the whole store again.
     scope->setChecked(false);
@@ -331,9 +293,9 @@ void ResultReadingTest::hitStepsInRecordView()
 {
     QVERIFY(openWindow());
     search(QStringLiteral("發熱 頭痛"));
-    auto* grid = part<ui::ResultGrid>(m_window.get(), "Grd1");
+    auto* grid = part<ui::ResultGrid>(m_f->window.get(), "Grd1");
     grid->setRow(2);  // 發熱頭痛，發熱頭痛，發熱: five marks
-    auto* position = part<QLabel>(m_window.get(), "hitPosition");
+    auto* position = part<QLabel>(m_f->window.get(), "hitPosition");
     QTRY_COMPARE_WITH_TIMEOUT(position->text(), QStringLiteral("第 1／5 處"), 20000);
     grid->setFocus();
     QTest::keyClick(grid, Qt::Key_F3);
@@ -341,9 +303,9 @@ void ResultReadingTest::hitStepsInRecordView()
     QTest::keyClick(grid, Qt::Key_F3, Qt::ShiftModifier);
     QTRY_COMPARE_WITH_TIMEOUT(position->text(), QStringLiteral("第 1／5 處"), 10000);
     // Back from the first is the last; the buttons step as the keys do.
-    part<QToolButton>(m_window.get(), "previousHit")->click();
+    part<QToolButton>(m_f->window.get(), "previousHit")->click();
     QTRY_COMPARE_WITH_TIMEOUT(position->text(), QStringLiteral("第 5／5 處"), 10000);
-    part<QToolButton>(m_window.get(), "nextHit")->click();
+    part<QToolButton>(m_f->window.get(), "nextHit")->click();
     QTRY_COMPARE_WITH_TIMEOUT(position->text(), QStringLiteral("第 1／5 處"), 10000);
     // F3 did not reach the grid as a row move.
     QCOMPARE(grid->row(), 2);
@@ -351,7 +313,7 @@ void ResultReadingTest::hitStepsInRecordView()
     // A record whose first mark lies far down opens scrolled to it.
     grid->setRow(3);
     QTRY_COMPARE_WITH_TIMEOUT(position->text(), QStringLiteral("第 1／3 處"), 20000);
-    auto* view = part<ui::RecordWebView>(m_window.get(), "LblDesc");
+    auto* view = part<ui::RecordWebView>(m_f->window.get(), "LblDesc");
     QTRY_VERIFY_WITH_TIMEOUT(view->page()->scrollPosition().y() > 1000, 10000);
 }
 
@@ -359,12 +321,12 @@ void ResultReadingTest::exportCsv()
 {
     QVERIFY(openWindow());
     search(QStringLiteral("發熱"));
-    part<QComboBox>(m_window.get(), "sortOrder")->setCurrentIndex(1);
-    auto* reader = m_window->findChild<ui::ResultReader*>(QStringLiteral("resultReader"));
+    part<QComboBox>(m_f->window.get(), "sortOrder")->setCurrentIndex(1);
+    auto* reader = m_f->window->findChild<ui::ResultReader*>(QStringLiteral("resultReader"));
     QVERIFY(reader);
-    const QString path = m_dir->filePath("out/結果.csv");
+    const QString path = m_f->dir.filePath("out/結果.csv");
     QVERIFY(!reader->exportTo(path).isEmpty());  // no such folder: the reason, not a crash
-    QDir().mkpath(m_dir->filePath("out"));
+    QDir().mkpath(m_f->dir.filePath("out"));
     QCOMPARE(reader->exportTo(path), QString());
     QFile f(path);
     QVERIFY(f.open(QIODevice::ReadOnly));
@@ -382,31 +344,23 @@ void ResultReadingTest::citation()
 {
     QVERIFY(openWindow());
     search(QStringLiteral("發熱"));
-    auto* view = part<ui::RecordWebView>(m_window.get(), "LblDesc");
-    auto* reader = m_window->findChild<ui::ResultReader*>(QStringLiteral("resultReader"));
-    QTRY_COMPARE_WITH_TIMEOUT(part<QLabel>(m_window.get(), "hitPosition")->text(), QStringLiteral("第 1／1 處"), 20000);
+    auto* view = part<ui::RecordWebView>(m_f->window.get(), "LblDesc");
+    auto* reader = m_f->window->findChild<ui::ResultReader*>(QStringLiteral("resultReader"));
+    QTRY_COMPARE_WITH_TIMEOUT(part<QLabel>(m_f->window.get(), "hitPosition")->text(), QStringLiteral("第 1／1 處"), 20000);
     // Nothing selected: a message, the clipboard untouched.
     QApplication::clipboard()->setText(QStringLiteral("before"));
-    part<QToolButton>(m_window.get(), "copyCitation")->click();
-    QTRY_COMPARE(m_messages->seen.size(), 1);
-    QCOMPARE(m_messages->seen[0].format, Qt::PlainText);  // messages quote text, never markup
+    part<QToolButton>(m_f->window.get(), "copyCitation")->click();
+    QTRY_COMPARE(m_f->messages.seen.size(), 1);
+    QCOMPARE(m_f->messages.seen[0].format, Qt::PlainText);  // messages quote text, never markup
     QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("before"));
     view->page()->runJavaScript(QStringLiteral("window.getSelection().selectAllChildren(document.querySelector('p'))"),
                                 QWebEngineScript::ApplicationWorld);
     QTRY_VERIFY_WITH_TIMEOUT(!view->selectedText().isEmpty(), 10000);
     QCOMPARE(reader->citation(), QStringLiteral("《傷寒論》〈卷一〉第 1 段第 1–10 字：太陽病，發熱，頭痛。"));
-    part<QToolButton>(m_window.get(), "copyCitation")->click();
+    part<QToolButton>(m_f->window.get(), "copyCitation")->click();
     QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("《傷寒論》〈卷一〉第 1 段第 1–10 字：太陽病，發熱，頭痛。"));
 }
 
-int main(int argc, char** argv)
-{
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    ui::registerViewScheme();
-    QApplication app(argc, argv);
-    ui::installFontSubstitutes();
-    ResultReadingTest test;
-    return QTest::qExec(&test, argc, argv);
-}
+int main(int argc, char** argv) { return testing::runWindowTests<ResultReadingTest>(argc, argv); }
 
 #include "resultreading_test.moc"

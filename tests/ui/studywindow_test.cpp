@@ -4,7 +4,7 @@
 // limits the list to its book, and its place is kept. The search window's five controls
 // keep their places throughout. The scope's book list opens whole, with a filter.
 
-#include <support/messageboxanswerer.h>
+#include <support/searchwindowfixture.h>
 #include <support/storefixture.h>
 
 #include <search/connstring.h>
@@ -40,7 +40,6 @@
 #include <memory>
 
 using namespace orlemis;
-using orlemis::testing::MessageBoxAnswerer;
 using orlemis::testing::StoreRecord;
 
 namespace {
@@ -105,24 +104,12 @@ private:
     QStringList titles() const;
     static void typeText(QWidget* widget, const QString& text);
 
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<ui::FrmCorvaneMain> m_window;
-    std::unique_ptr<MessageBoxAnswerer> m_messages;
+    std::unique_ptr<testing::SearchWindowFixture> m_f;
 };
 
-void StudyWindowTest::init()
-{
-    m_dir = std::make_unique<QTemporaryDir>();
-    qputenv("ORLEMIS_CONFIG_DIR", m_dir->filePath(QStringLiteral("config")).toUtf8());
-    m_messages = std::make_unique<MessageBoxAnswerer>();
-}
+void StudyWindowTest::init() { m_f = std::make_unique<testing::SearchWindowFixture>(); }
 
-void StudyWindowTest::cleanup()
-{
-    m_window.reset();
-    m_messages.reset();
-    m_dir.reset();
-}
+void StudyWindowTest::cleanup() { m_f.reset(); }
 
 ui::FrmCorvaneMain* StudyWindowTest::openWindow(int moreBooks)
 {
@@ -130,49 +117,24 @@ ui::FrmCorvaneMain* StudyWindowTest::openWindow(int moreBooks)
     for (int i = 0; i < moreBooks; ++i)
         store.append({QStringLiteral("雜錄%1 卷一").arg(i), QStringLiteral("misc\\%1\\1.htm").arg(i), QStringLiteral("雜。"),
                       QStringLiteral("2018-01-01 00:00:00"), doc(QStringLiteral("雜。"))});
-    if (!testing::writeStore(m_dir->path(), store))
-        return nullptr;
-    ui::program::folder() = m_dir->path();
-    ui::program::connString() = search::buildConnString(m_dir->path());
-    m_window = std::make_unique<ui::FrmCorvaneMain>(nullptr);
-    m_window->load();
-    m_window->show();
-    m_window->activateWindow();
-    if (!QTest::qWaitForWindowActive(m_window.get()))
-        return nullptr;
-    QCoreApplication::processEvents();
-    return m_window.get();
+    return m_f->open(store);
 }
 
-void StudyWindowTest::search(const QString& query)
-{
-    auto* box = part<QComboBox>(m_window.get(), "TxtQuery");
-    box->setEditText(query);
-    box->setFocus();
-    QTest::keyClick(box->lineEdit(), Qt::Key_Return);
-    QCoreApplication::processEvents();
-}
+void StudyWindowTest::search(const QString& query) { m_f->search(query); }
 
 ui::StudyWindow* StudyWindowTest::study()
 {
-    return part<ui::StudyWindow>(m_window.get(), "StudyWindow");
+    return part<ui::StudyWindow>(m_f->window.get(), "StudyWindow");
 }
 
 ui::StudyWindow* StudyWindowTest::openStudy()
 {
-    part<ui::ResultGrid>(m_window.get(), "Grd1")->setFocus();
+    part<ui::ResultGrid>(m_f->window.get(), "Grd1")->setFocus();
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_F8);
     return study()->isVisible() ? study() : nullptr;
 }
 
-QStringList StudyWindowTest::titles() const
-{
-    auto* grid = part<ui::ResultGrid>(m_window.get(), "Grd1");
-    QStringList t;
-    for (int r = 1; r < grid->rows(); ++r)
-        t << grid->textMatrix(r, 0);
-    return t;
-}
+QStringList StudyWindowTest::titles() const { return m_f->titles(); }
 
 void StudyWindowTest::typeText(QWidget* widget, const QString& text)
 {
@@ -189,14 +151,14 @@ void StudyWindowTest::opensFromKeyAndButton()
 {
     QVERIFY(openWindow());
     auto fiveControls = [this] {
-        return QList<QRect>{part<QWidget>(m_window.get(), "TxtQuery")->geometry(),
-                            part<QWidget>(m_window.get(), "Command1")->geometry(),
-                            part<QWidget>(m_window.get(), "ct")->geometry(),
-                            part<QWidget>(m_window.get(), "Grd1")->geometry(),
-                            part<QWidget>(m_window.get(), "LblDesc")->geometry()};
+        return QList<QRect>{part<QWidget>(m_f->window.get(), "TxtQuery")->geometry(),
+                            part<QWidget>(m_f->window.get(), "Command1")->geometry(),
+                            part<QWidget>(m_f->window.get(), "ct")->geometry(),
+                            part<QWidget>(m_f->window.get(), "Grd1")->geometry(),
+                            part<QWidget>(m_f->window.get(), "LblDesc")->geometry()};
     };
     const QList<QRect> designed{TxtQueryAt, Command1At, CtAt, Grd1At, LblDescAt};
-    QTRY_COMPARE(m_window->frameGeometry().size(), QSize(808, 607));
+    QTRY_COMPARE(m_f->window->frameGeometry().size(), QSize(808, 607));
     QCOMPARE(fiveControls(), designed);
     QVERIFY(!study()->isVisible());
 
@@ -223,9 +185,9 @@ void StudyWindowTest::opensFromKeyAndButton()
     // controls stay where they are.
     w->close();
     QVERIFY(!w->isVisible());
-    m_window->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
-    auto* button = part<QToolButton>(m_window.get(), "studyButton");
+    m_f->window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_f->window.get()));
+    auto* button = part<QToolButton>(m_f->window.get(), "studyButton");
     QCOMPARE(button->text(), QStringLiteral("研讀"));
     QVERIFY(button->isVisible());
     button->click();
@@ -233,9 +195,9 @@ void StudyWindowTest::opensFromKeyAndButton()
     QVERIFY(QTest::qWaitForWindowActive(w));
     QCOMPARE(fiveControls(), designed);
     // The button lies in the strip, below the list and the view.
-    const QRect buttonAt(button->mapTo(m_window.get(), QPoint(0, 0)), button->size());
+    const QRect buttonAt(button->mapTo(m_f->window.get(), QPoint(0, 0)), button->size());
     QVERIFY(buttonAt.top() > Grd1At.bottom() && buttonAt.top() > LblDescAt.bottom());
-    QVERIFY(m_window->rect().contains(buttonAt));
+    QVERIFY(m_f->window->rect().contains(buttonAt));
 }
 
 void StudyWindowTest::catalogueFiltersAndListsChaptersInPathOrder()
@@ -297,7 +259,7 @@ void StudyWindowTest::openingRecords()
     QFETCH(int, gridRow);
     QVERIFY(openWindow());
     search(QStringLiteral("發熱"));
-    auto* grid = part<ui::ResultGrid>(m_window.get(), "Grd1");
+    auto* grid = part<ui::ResultGrid>(m_f->window.get(), "Grd1");
     QCOMPARE(titles(), (QStringList{"金匱 卷二", "金匱 卷一", "傷寒論 卷十", "傷寒論 卷二"}));
     ui::StudyWindow* w = openStudy();
     QVERIFY(w);
@@ -318,8 +280,8 @@ void StudyWindowTest::openingRecords()
     if (gridRow != 0)
         QCOMPARE(grid->textMatrix(grid->row(), 1), path);
     // The view shows the record asked for, marked as the list's records are.
-    QVERIFY2(m_window->lastViewFileReport().documentFile.endsWith(QString(path).replace('\\', '/')),
-             qPrintable(m_window->lastViewFileReport().documentFile));
+    QVERIFY2(m_f->window->lastViewFileReport().documentFile.endsWith(QString(path).replace('\\', '/')),
+             qPrintable(m_f->window->lastViewFileReport().documentFile));
     QCOMPARE(part<QLabel>(w, "currentChapter")->text(), QStringLiteral("目前：") + item->toolTip(0));
 }
 
@@ -327,7 +289,7 @@ void StudyWindowTest::chapterStepsStopAtTheBooksEnds()
 {
     QVERIFY(openWindow());
     search(QStringLiteral("發熱"));
-    auto* grid = part<ui::ResultGrid>(m_window.get(), "Grd1");
+    auto* grid = part<ui::ResultGrid>(m_f->window.get(), "Grd1");
     ui::StudyWindow* w = openStudy();
     QVERIFY(w);
     auto* previous = part<QToolButton>(w, "previousChapter");
@@ -345,7 +307,7 @@ void StudyWindowTest::chapterStepsStopAtTheBooksEnds()
     grid->setRow(4);  // 傷寒論 卷二
     QVERIFY(previous->isEnabled());
     previous->click();
-    QVERIFY(m_window->lastViewFileReport().documentFile.endsWith(QStringLiteral("books/shang/1.htm")));
+    QVERIFY(m_f->window->lastViewFileReport().documentFile.endsWith(QStringLiteral("books/shang/1.htm")));
     QCOMPARE(grid->row(), 4);
     QVERIFY(!previous->isEnabled());
     next->click();
@@ -379,17 +341,17 @@ void StudyWindowTest::distributionBarLimitsTheList()
 
     // A click on 金匱's row limits the list to it, through the strip's scope.
     QTest::mouseClick(chart, Qt::LeftButton, Qt::NoModifier, chart->rowRect(1).center());
-    QVERIFY(part<QCheckBox>(m_window.get(), "scopeSwitch")->isChecked());
+    QVERIFY(part<QCheckBox>(m_f->window.get(), "scopeSwitch")->isChecked());
     QCOMPARE(titles(), (QStringList{"金匱 卷二", "金匱 卷一"}));
     // The reading line counts the rows the scope leaves, without a new search too.
-    const QString limited = m_window->findChild<ui::SwitchStrip*>()->readingText();
+    const QString limited = m_f->window->findChild<ui::SwitchStrip*>()->readingText();
     QVERIFY2(limited.contains(QStringLiteral("｜2 筆｜")), qPrintable(limited));
     // The chart keeps the whole result.
     QCOMPARE(chart->bars().size(), std::size_t(2));
     // The next search stays in the book; the reading line counts the rows listed.
     search(QStringLiteral("發熱"));
     QCOMPARE(titles(), (QStringList{"金匱 卷二", "金匱 卷一"}));
-    const QString reading = m_window->findChild<ui::SwitchStrip*>()->readingText();
+    const QString reading = m_f->window->findChild<ui::SwitchStrip*>()->readingText();
     QVERIFY2(reading.contains(QStringLiteral("2 筆")) && !reading.contains(QStringLiteral("4 筆")), qPrintable(reading));
     // Another bar moves the scope to its book.
     QTest::mouseClick(chart, Qt::LeftButton, Qt::NoModifier, chart->rowRect(0).center());
@@ -406,7 +368,7 @@ void StudyWindowTest::placeIsKept()
     w->move(300, 200);
     const QPoint at = w->pos();
     w->close();
-    m_window.reset();
+    m_f->window.reset();
 
     QVERIFY(openWindow());
     w = openStudy();
@@ -420,8 +382,8 @@ void StudyWindowTest::scopeListOpensWholeWithFilterAndTicks()
     // Twelve books: more than a list one row high would show.
     QVERIFY(openWindow(9));
     search(QString());
-    part<QToolButton>(m_window.get(), "bookButton")->click();
-    auto* panel = part<ui::BookScopePanel>(m_window.get(), "bookPopup");
+    part<QToolButton>(m_f->window.get(), "bookButton")->click();
+    auto* panel = part<ui::BookScopePanel>(m_f->window.get(), "bookPopup");
     QVERIFY(QTest::qWaitForWindowExposed(panel));
     auto* list = part<QListWidget>(panel, "bookList");
     QCOMPARE(list->count(), 12);
@@ -443,7 +405,7 @@ void StudyWindowTest::scopeListOpensWholeWithFilterAndTicks()
     for (int i = 0; i < list->count(); ++i)
         ticked += list->item(i)->checkState() == Qt::Checked;
     QCOMPARE(ticked, 1);
-    part<QCheckBox>(m_window.get(), "scopeSwitch")->setChecked(true);
+    part<QCheckBox>(m_f->window.get(), "scopeSwitch")->setChecked(true);
     QCOMPARE(titles(), (QStringList{"金匱 卷二", "金匱 卷一"}));
 
     // 全選 with no filter: every book; 全不選: none, and the list is whole again.
@@ -455,57 +417,35 @@ void StudyWindowTest::scopeListOpensWholeWithFilterAndTicks()
     QCOMPARE(titles().size(), 15);
 }
 
-// The offscreen screen of these tests: 1920 x 1080 with window frames, so that the search
-// window opens at its designed size and the study window beside it.
-void useTestScreen(const QString& folder)
-{
-    if (qgetenv("QT_QPA_PLATFORM") != "offscreen")
-        return;
-    const QString path = folder + QStringLiteral("/screen.json");
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return;
-    file.write(R"({"windowFrameMargins": true, "screens": [
-        {"name": "test", "x": 0, "y": 0, "width": 1920, "height": 1080, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
-    file.close();
-    qputenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + path).toUtf8());
-}
-
 // F9 finds the parallel passages of the text selected in the record view and shows them in
 // the 互見 tab, the record it was taken from left out; without a selection it says what to do.
 void StudyWindowTest::parallelsOfTheSelectedText()
 {
     const QString passage = QStringLiteral("太陽之為病，脈浮，頭項強痛而惡寒。");
-    QVERIFY(testing::writeStore(m_dir->path(), {
+    QVERIFY(m_f->writeStore({
         {QStringLiteral("傷寒論 卷一"), QStringLiteral("books\\shang\\1.htm"), passage, QStringLiteral("2020-01-02 00:00:00"), doc(passage)},
         {QStringLiteral("外臺 卷一"), QStringLiteral("books\\wai\\1.htm"), QStringLiteral("經曰：太陽之為病，脈浮，頭項強痛而惡寒也。"),
          QStringLiteral("2020-01-01 00:00:00"), doc(QStringLiteral("經曰：太陽之為病，脈浮，頭項強痛而惡寒也。"))},
         {QStringLiteral("溫病 卷一"), QStringLiteral("books\\wen\\1.htm"), QStringLiteral("溫邪上受。"), QStringLiteral("2019-01-01 00:00:00"),
          doc(QStringLiteral("溫邪上受。"))},
     }));
-    ui::program::folder() = m_dir->path();
-    ui::program::connString() = search::buildConnString(m_dir->path());
-    m_window = std::make_unique<ui::FrmCorvaneMain>(nullptr);
-    m_window->load();
-    m_window->show();
-    m_window->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    QVERIFY(m_f->openWindow());
     search(QStringLiteral("太陽"));
     QCOMPARE(titles().first(), QStringLiteral("傷寒論 卷一"));
 
-    const int before = int(m_messages->seen.size());
-    QTest::keyClick(m_window.get(), Qt::Key_F9);
-    QTRY_COMPARE(int(m_messages->seen.size()), before + 1);
+    const int before = int(m_f->messages.seen.size());
+    QTest::keyClick(m_f->window.get(), Qt::Key_F9);
+    QTRY_COMPARE(int(m_f->messages.seen.size()), before + 1);
     QVERIFY(!study()->isVisible());
 
-    auto* view = part<ui::RecordWebView>(m_window.get(), "LblDesc");
+    auto* view = part<ui::RecordWebView>(m_f->window.get(), "LblDesc");
     QTRY_VERIFY_WITH_TIMEOUT(view->hitTotal() > 0, 20000);
     view->page()->runJavaScript(QStringLiteral("window.getSelection().selectAllChildren(document.querySelector('p'))"),
                                 QWebEngineScript::ApplicationWorld);
     QTRY_VERIFY_WITH_TIMEOUT(!view->selectedText().isEmpty(), 10000);
-    m_window->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
-    QTest::keyClick(m_window.get(), Qt::Key_F9);
+    m_f->window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_f->window.get()));
+    QTest::keyClick(m_f->window.get(), Qt::Key_F9);
     QVERIFY(study()->isVisible());
     QCOMPARE(part<QTabWidget>(study(), "studyTabs")->tabText(part<QTabWidget>(study(), "studyTabs")->currentIndex()),
              QStringLiteral("互見"));
@@ -522,7 +462,7 @@ void StudyWindowTest::reuseOfTheRecordInView()
 {
     const QString quoted = QStringLiteral("太陽之為病，脈浮，頭項強痛而惡寒。");
     const QString own = QStringLiteral("此下別有論說，與他書不同。");
-    QVERIFY(testing::writeStore(m_dir->path(), {
+    QVERIFY(m_f->writeStore({
         {QStringLiteral("傷寒論 卷一"), QStringLiteral("books\\shang\\1.htm"), quoted + own, QStringLiteral("2020-01-02 00:00:00"),
          QStringLiteral("<html><body><p>太陽之為病，</p><p>脈浮，頭項強痛而惡寒。") + own + QStringLiteral("</p></body></html>")},
         {QStringLiteral("外臺 卷一"), QStringLiteral("books\\wai\\1.htm"), QStringLiteral("經曰：太陽之為病，脈浮，頭項強痛而惡寒也。"),
@@ -530,19 +470,13 @@ void StudyWindowTest::reuseOfTheRecordInView()
         {QStringLiteral("溫病 卷一"), QStringLiteral("books\\wen\\1.htm"), QStringLiteral("溫邪上受。"), QStringLiteral("2019-01-01 00:00:00"),
          doc(QStringLiteral("溫邪上受。"))},
     }));
-    ui::program::folder() = m_dir->path();
-    ui::program::connString() = search::buildConnString(m_dir->path());
-    m_window = std::make_unique<ui::FrmCorvaneMain>(nullptr);
-    m_window->load();
-    m_window->show();
-    m_window->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    QVERIFY(m_f->openWindow());
     search(QStringLiteral("太陽"));
     QCOMPARE(titles().first(), QStringLiteral("傷寒論 卷一"));
-    auto* view = part<ui::RecordWebView>(m_window.get(), "LblDesc");
+    auto* view = part<ui::RecordWebView>(m_f->window.get(), "LblDesc");
     QTRY_VERIFY_WITH_TIMEOUT(view->hitTotal() > 0, 20000);
 
-    QTest::keyClick(m_window.get(), Qt::Key_F9, Qt::ShiftModifier);
+    QTest::keyClick(m_f->window.get(), Qt::Key_F9, Qt::ShiftModifier);
     QTRY_VERIFY_WITH_TIMEOUT(study()->isVisible(), 20000);
     auto* tabs = part<QTabWidget>(study(), "studyTabs");
     QCOMPARE(tabs->tabText(tabs->currentIndex()), QStringLiteral("互見"));
@@ -565,7 +499,7 @@ void StudyWindowTest::reuseOfTheRecordInView()
         return QTest::qWaitFor([&] { return done; }, 10000) ? text : QStringLiteral("(no answer)");
     };
     QCOMPARE(marked(), QString());  // off unless the reader turns them on
-    auto* marks = m_window->findChild<QAction*>(QStringLiteral("reuseMarks"));
+    auto* marks = m_f->window->findChild<QAction*>(QStringLiteral("reuseMarks"));
     QVERIFY(marks);
     marks->setChecked(true);
     QTRY_COMPARE_WITH_TIMEOUT(view->passageMarksShown(), 1, 20000);
@@ -582,16 +516,6 @@ void StudyWindowTest::reuseOfTheRecordInView()
     QCOMPARE(marked(), QString());
 }
 
-int main(int argc, char** argv)
-{
-    QTemporaryDir screenFolder;
-    useTestScreen(screenFolder.path());
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    ui::registerViewScheme();
-    QApplication app(argc, argv);
-    ui::installFontSubstitutes();
-    StudyWindowTest test;
-    return QTest::qExec(&test, argc, argv);
-}
+int main(int argc, char** argv) { return testing::runWindowTests<StudyWindowTest>(argc, argv, testing::TestScreen::Wide); }
 
 #include "studywindow_test.moc"

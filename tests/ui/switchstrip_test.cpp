@@ -2,6 +2,7 @@
 // the record view follow them, the reading line tells what ran and offers the variants the
 // store holds, and a history entry brings back the switches it was searched with.
 
+#include <support/searchwindowfixture.h>
 #include <support/storefixture.h>
 
 #include <search/connstring.h>
@@ -42,10 +43,7 @@ private:
     template <class T>
     T* part(const char* name)
     {
-        T* found = m_window->findChild<T*>(QString::fromLatin1(name));
-        if (!found)
-            qFatal("the window has no %s", name);
-        return found;
+        return m_f->part<T>(name);
     }
     void search(const QString& query)
     {
@@ -53,47 +51,34 @@ private:
         part<ui::PictureButton>("Command1")->click();
     }
     int rows() { return part<ui::ResultGrid>("Grd1")->rows() - 1; }
-    QString reading() { return m_window->findChild<ui::SwitchStrip*>()->readingText(); }
+    QString reading() { return m_f->window->findChild<ui::SwitchStrip*>()->readingText(); }
 
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<ui::FrmCorvaneMain> m_window;
+    std::unique_ptr<testing::SearchWindowFixture> m_f;
 };
 
 void SwitchStripTest::init()
 {
-    m_dir = std::make_unique<QTemporaryDir>();
-    QVERIFY(testing::writeStore(m_dir->path(), {
+    m_f = std::make_unique<testing::SearchWindowFixture>();
+    QVERIFY(m_f->open({
                                                    {"甲", "a.htm", "人參三兩，白朮", "2020-01-03 00:00:00", "人參三兩，白朮"},
                                                    {"乙", "b.htm", "人蔘一兩", "2020-01-02 00:00:00", "人蔘一兩"},
                                                    {"丙", "c.htm", "甘草", "2020-01-01 00:00:00", "甘草"},
                                                }));
-    ui::program::folder() = m_dir->path();
-    ui::program::connString() = search::buildConnString(m_dir->path());
-    m_window = std::make_unique<ui::FrmCorvaneMain>(nullptr);
-    m_window->load();
-    m_window->show();
-    m_window->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
-    QCoreApplication::processEvents();
 }
 
-void SwitchStripTest::cleanup()
-{
-    m_window.reset();
-    m_dir.reset();
-}
+void SwitchStripTest::cleanup() { m_f.reset(); }
 
 void SwitchStripTest::keysAndClicksChangeTheSwitches()
 {
-    QCOMPARE(m_window->searchSwitches(), search::QuerySwitches());
-    QTest::keyClick(m_window.get(), Qt::Key_1, Qt::ControlModifier);
+    QCOMPARE(m_f->window->searchSwitches(), search::QuerySwitches());
+    QTest::keyClick(m_f->window.get(), Qt::Key_1, Qt::ControlModifier);
     QVERIFY(part<QToolButton>("SwitchVariants")->isChecked());
-    QCOMPARE(m_window->searchSwitches(), (search::QuerySwitches{true, false, false}));
+    QCOMPARE(m_f->window->searchSwitches(), (search::QuerySwitches{true, false, false}));
     part<QToolButton>("SwitchIgnorePunct")->click();
-    QTest::keyClick(m_window.get(), Qt::Key_3, Qt::ControlModifier);
-    QCOMPARE(m_window->searchSwitches(), (search::QuerySwitches{true, true, true}));
-    QTest::keyClick(m_window.get(), Qt::Key_1, Qt::ControlModifier);
-    QCOMPARE(m_window->searchSwitches(), (search::QuerySwitches{false, true, true}));
+    QTest::keyClick(m_f->window.get(), Qt::Key_3, Qt::ControlModifier);
+    QCOMPARE(m_f->window->searchSwitches(), (search::QuerySwitches{true, true, true}));
+    QTest::keyClick(m_f->window.get(), Qt::Key_1, Qt::ControlModifier);
+    QCOMPARE(m_f->window->searchSwitches(), (search::QuerySwitches{false, true, true}));
 }
 
 void SwitchStripTest::searchFollowsTheSwitchesAndTellsWhatRan()
@@ -132,7 +117,7 @@ void SwitchStripTest::offerIncludesTheVariants()
     emit part<QLabel>("QueryReading")->linkActivated("variants");
     QCOMPARE(rows(), 2);
     QVERIFY(part<QToolButton>("SwitchVariants")->isChecked());
-    QVERIFY(m_window->searchSwitches().variants);
+    QVERIFY(m_f->window->searchSwitches().variants);
 }
 
 void SwitchStripTest::historyEntryRestoresItsSwitches()
@@ -148,12 +133,12 @@ void SwitchStripTest::historyEntryRestoresItsSwitches()
 
     box->setCurrentIndex(plain);
     emit box->activated(plain);
-    QCOMPARE(m_window->searchSwitches(), search::QuerySwitches());
+    QCOMPARE(m_f->window->searchSwitches(), search::QuerySwitches());
     QVERIFY(!part<QToolButton>("SwitchVariants")->isChecked());
 
     box->setCurrentIndex(withSwitches);
     emit box->activated(withSwitches);
-    QCOMPARE(m_window->searchSwitches(), (search::QuerySwitches{true, false, true}));
+    QCOMPARE(m_f->window->searchSwitches(), (search::QuerySwitches{true, false, true}));
     QVERIFY(part<QToolButton>("SwitchAdvanced")->isChecked());
 }
 
@@ -162,7 +147,7 @@ void SwitchStripTest::recordViewMarksEveryVariant()
     part<QToolButton>("SwitchVariants")->click();
     search("人參");
     part<ui::ResultGrid>("Grd1")->setRow(2);
-    QFile view(m_window->lastViewFileReport().documentFile.isEmpty() ? QString() : m_window->state().ViewFile);
+    QFile view(m_f->window->lastViewFileReport().documentFile.isEmpty() ? QString() : m_f->window->state().ViewFile);
     QVERIFY(view.open(QIODevice::ReadOnly));
     QCOMPARE(search::codepage::decode(view.readAll()), QStringLiteral("<font color=red>人蔘</font>一兩"));
     // The hit steps count that mark too, although its text is not the keyword as typed.
@@ -198,7 +183,7 @@ void SwitchStripTest::tickedSpellingsRunAtOnce()
     QCOMPARE(rows(), 1);
     QTRY_VERIFY2_WITH_TIMEOUT(reading().contains("人參（只取 人蔘）｜1 筆"), qPrintable(reading()), 10000);
     QVERIFY2(part<QLabel>("QueryReading")->toolTip().contains("人蔘｜1 筆"), qPrintable(part<QLabel>("QueryReading")->toolTip()));
-    QFile view(m_window->state().ViewFile);
+    QFile view(m_f->window->state().ViewFile);
     QVERIFY(view.open(QIODevice::ReadOnly));
     QCOMPARE(search::codepage::decode(view.readAll()), QStringLiteral("<font color=red>人蔘</font>一兩"));
 
