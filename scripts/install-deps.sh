@@ -14,6 +14,7 @@ packages=(
   dpkg-dev desktop-file-utils appstream
   clang libclang-rt-14-dev
   nodejs npm
+  sqlite3
 )
 if [ "${1:-}" = "--packages" ]; then
   printf '%s\n' "${packages[@]}"

@@ -101,6 +101,15 @@ void writeOut(const QByteArray& bytes)
     std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), stdout);
 }
 
+// A cache that is there but could not be used leaves the search to read the store, at
+// many times the cost: say so, and how to build it anew (the command line never writes it
+// on its own).
+void noteRefusedCache(bool useIndex)
+{
+    if (useIndex && search::storeCacheRefused())
+        printErr(search::messages::cacheNotUsed() + QLatin1Char('\n'));
+}
+
 int reportNoRows(const search::SearchOutcome& outcome)
 {
     // A failure may name what the store holds (a column, a path): one line, no controls.
@@ -147,6 +156,7 @@ int printRows(const CommandLine& line, bool hits, int context, RowOrder order, b
     const bool useIndex = useIndexOption(line);
     const search::QueryPlan plan = search::planQuery(line.query, switchesFromOptions(line.options));
     const search::SearchOutcome outcome = search::runSearch(search::buildConnString(line.folder), plan, useIndex);
+    noteRefusedCache(useIndex);
     if (outcome.kind != search::SearchOutcome::Kind::Rows)
         return reportNoRows(outcome);
 
@@ -223,6 +233,7 @@ int printBooks(const CommandLine& line, bool csv)
     const bool useIndex = useIndexOption(line);
     const search::QueryPlan plan = search::planQuery(line.query, switchesFromOptions(line.options));
     const search::SearchOutcome outcome = search::runSearch(search::buildConnString(line.folder), plan, useIndex);
+    noteRefusedCache(useIndex);
     if (outcome.kind != search::SearchOutcome::Kind::Rows)
         return reportNoRows(outcome);
     const auto rows = search::scopeRows(outcome.rows, optionValues(line.options, QStringLiteral("--scope")));

@@ -100,6 +100,10 @@ inline QString cacheFolderUnsafe(const QString& path)
 {
     return QStringLiteral("索引快取資料夾不屬於目前的使用者，或是連結、或其他人可以寫入，不予使用：%1").arg(path);
 }
+inline QString cacheNotUsed()
+{
+    return QStringLiteral("索引快取與資料庫不符或已損壞，這次直接讀取資料庫；執行 orlemis index 可重建快取");
+}
 inline QString storeChangedWhileIndexing(const QString& path)
 {
     return QStringLiteral("資料庫檔案在讀取或建立索引時變更了，未寫入快取：%1").arg(path);

@@ -17,6 +17,7 @@
 #endif
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -37,7 +38,7 @@ namespace orlemis::search {
 namespace {
 
 constexpr char Magic[8] = {'O', 'R', 'L', 'M', 'C', 'A', 'C', 'H'};
-constexpr std::uint32_t Version = 5;
+constexpr std::uint32_t Version = 6;
 
 // The sections, in file order.
 enum Section {
@@ -62,11 +63,13 @@ struct Header {
     FileKey wal;  // all zero when there is no -wal file
     std::uint64_t recordCount, contentBytes, keyCount, listBytes, blockCount;
     std::uint64_t sections[SectionCount][2];  // offset, bytes
+    std::uint64_t storeFingerprint;           // storeFingerprint() of the database file
     std::uint64_t bodyChecksum;
     std::uint64_t headerChecksum;  // over every byte before it
 };
 
 std::atomic<bool> cacheEnabled{true};
+std::atomic<bool> cacheRefused{false};
 
 std::uint64_t hashBytes(const void* data, std::size_t size)
 {
@@ -310,6 +313,128 @@ bool readAt(int fd, void* data, std::size_t bytes, std::uint64_t offset)
     return true;
 }
 
+FileKey fileKeyOf(const struct stat& st)
+{
+    FileKey k{};
+    k.size = std::uint64_t(st.st_size);
+    k.inode = std::uint64_t(st.st_ino);
+    k.device = std::uint64_t(st.st_dev);
+    k.modifiedNs = std::int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    k.changedNs = std::int64_t(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+    return k;
+}
+
+std::int64_t nowNs()
+{
+    struct timespec t {};
+    ::clock_gettime(CLOCK_REALTIME, &t);
+    return std::int64_t(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+// How long ago a file's change time must lie before its identity may stand for its bytes.
+// The file system stamps times from a clock that ticks every few milliseconds: a file
+// written again within the tick it was checked in would keep its change time. A second
+// is far past any tick.
+constexpr std::int64_t SettledNs = 1000000000;
+
+bool settled(const FileKey& key, std::int64_t beforeReadingNs)
+{
+    return key.changedNs <= beforeReadingNs - SettledNs;
+}
+
+// The same file, its bytes and modification time as they were, only its change time moved
+// (chmod, chown, `touch -r`, a link made or removed).
+bool onlyChangeTimeDiffers(const FileKey& a, const FileKey& b)
+{
+    return a.size == b.size && a.inode == b.inode && a.device == b.device && a.modifiedNs == b.modifiedNs
+           && a.changedNs != b.changedNs;
+}
+
+}  // namespace
+
+std::optional<std::uint64_t> storeFingerprint(const QString& databasePath, const FileKey& expected)
+{
+    // Plain reads, not a mapping: a store cut short while it is read ends the read, where
+    // a mapping would fault.
+    const Fd fd(::open(QFile::encodeName(databasePath).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    struct stat st;
+    if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
+        return std::nullopt;
+    const FileKey key = fileKeyOf(st);
+    if (key.size != expected.size || key.inode != expected.inode || key.device != expected.device)
+        return std::nullopt;
+    ::posix_fadvise(fd.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
+    constexpr std::size_t Chunk = std::size_t(1) << 20;
+    std::vector<unsigned char> buffer;
+    try {
+        buffer.resize(Chunk);
+    } catch (const std::bad_alloc&) {
+        return std::nullopt;
+    }
+    std::uint64_t h = key.size;
+    for (std::uint64_t at = 0; at < key.size;) {
+        const std::size_t want = std::size_t(std::min<std::uint64_t>(Chunk, key.size - at));
+        if (!readAt(fd.get(), buffer.data(), want, at))
+            return std::nullopt;
+        h = ((h << 17) | (h >> 47)) ^ checksum(buffer.data(), want);
+        h *= 0x9E3779B97F4A7C15ULL;
+        at += want;
+    }
+    return h;
+}
+
+namespace {
+
+// The record that a cache file was checked whole: "<cache>.verified" beside it, in the
+// same folder of this user's, under the same rules as the cache itself.
+struct VerifiedRecord {
+    char magic[8];
+    std::uint32_t version;
+    std::uint32_t reserved;
+    FileKey cache;                // the cache file's identity when it was checked
+    std::uint64_t headerChecksum; // the header it had then
+    FileKey acceptedStore;        // a store key besides the header's own that the cache
+                                  // serves (its change time moved, its bytes the same); 0 if none
+    std::uint64_t checksum;       // over every byte before it
+};
+constexpr char RecordMagic[8] = {'O', 'R', 'L', 'M', 'V', 'R', 'F', 'Y'};
+
+std::uint64_t recordChecksum(const VerifiedRecord& r)
+{
+    return checksum(reinterpret_cast<const unsigned char*>(&r), offsetof(VerifiedRecord, checksum));
+}
+
+std::optional<VerifiedRecord> readVerifiedRecord(int folder, const QByteArray& name)
+{
+    const Fd fd(::openat(folder, name.constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
+    struct stat st;
+    VerifiedRecord r;
+    if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()
+        || writableByOthers(st) || st.st_size != off_t(sizeof r) || !readAt(fd.get(), &r, sizeof r, 0))
+        return std::nullopt;
+    if (std::memcmp(r.magic, RecordMagic, sizeof RecordMagic) != 0 || r.version != Version
+        || r.checksum != recordChecksum(r))
+        return std::nullopt;
+    return r;
+}
+
+// Written in place with one write of a few dozen bytes; a torn or foreign record fails its
+// own checksum and costs one more check of the cache.
+void writeVerifiedRecord(int folder, const QByteArray& name, VerifiedRecord r)
+{
+    std::memcpy(r.magic, RecordMagic, sizeof RecordMagic);
+    r.version = Version;
+    r.reserved = 0;
+    r.checksum = recordChecksum(r);
+    const Fd fd(::openat(folder, name.constData(), O_WRONLY | O_CREAT | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC, 0600));
+    struct stat st;
+    if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()
+        || writableByOthers(st))
+        return;
+    if (writeAt(fd.get(), &r, sizeof r, 0))
+        (void)::ftruncate(fd.get(), off_t(sizeof r));
+}
+
 struct Mapping {
     void* data = MAP_FAILED;
     std::size_t size = 0;
@@ -402,31 +527,57 @@ std::optional<CachedStore> openStoreCache(const QString& databasePath)
         return std::nullopt;
     // Without waiting on a pipe and without following a link; only a regular file of this
     // user's that nobody else can write is read at all.
-    const Fd fd(::openat(folder.value()->get(), QFile::encodeName(cacheFileName(databasePath)).constData(),
-                         O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
+    const QByteArray name = QFile::encodeName(cacheFileName(databasePath));
+    const Fd fd(::openat(folder.value()->get(), name.constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
     struct stat st;
-    if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()
-        || writableByOthers(st) || std::uint64_t(st.st_size) < sizeof(Header))
+    if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0)
         return std::nullopt;
+    // From here on a file is there that the store could have been searched with.
+    const auto refused = [] {
+        cacheRefused = true;
+        return std::nullopt;
+    };
+    if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid() || writableByOthers(st)
+        || std::uint64_t(st.st_size) < sizeof(Header))
+        return refused();
+    const FileKey identity = fileKeyOf(st);
+    const std::int64_t beforeReading = nowNs();
 
     // The header and the sizes it declares are checked before the body is touched: a file
     // longer or shorter than its header says is refused without reading the rest.
     Header h;
     if (!readAt(fd.get(), &h, sizeof h, 0))
-        return std::nullopt;
+        return refused();
     const QByteArray canonical = canonicalDatabase(databasePath).toUtf8();
     if (std::memcmp(h.magic, Magic, sizeof Magic) != 0 || h.version != Version || h.headerBytes != sizeof(Header)
         || h.headerChecksum != checksum(reinterpret_cast<const unsigned char*>(&h), offsetof(Header, headerChecksum))
-        || h.pathHash != hashBytes(canonical.constData(), std::size_t(canonical.size())) || !(h.store == stamp->store)
-        || !(h.wal == stamp->wal))
-        return std::nullopt;
+        || h.pathHash != hashBytes(canonical.constData(), std::size_t(canonical.size())) || !(h.wal == stamp->wal))
+        return refused();
+    const QByteArray recordName = name + ".verified";
+    std::optional<VerifiedRecord> record = readVerifiedRecord(folder.value()->get(), recordName);
+    if (record && !(record->cache == identity && record->headerChecksum == h.headerChecksum))
+        record.reset();
+    // A store whose change time alone moved still holds the bytes the rows were read from
+    // when its fingerprint says so; that is asked once, and then kept in the record.
+    bool fingerprinted = false;
+    if (!(h.store == stamp->store)) {
+        const bool accepted = record && record->acceptedStore == stamp->store;
+        if (!accepted) {
+            if (!onlyChangeTimeDiffers(h.store, stamp->store))
+                return refused();
+            const std::optional<std::uint64_t> print = storeFingerprint(databasePath, stamp->store);
+            if (!print || *print != h.storeFingerprint || storeStampOf(databasePath) != stamp)
+                return refused();
+            fingerprinted = settled(stamp->store, beforeReading);
+        }
+    }
     const std::uint64_t fileBytes = std::uint64_t(st.st_size);
     // Sizes of each section as the counts give them, and each within the file, in order,
     // the last one ending where the file ends.
     const std::uint64_t n = h.recordCount;
     if (n >= std::numeric_limits<std::uint32_t>::max() || h.blockCount >= std::numeric_limits<std::uint32_t>::max()
         || h.keyCount > fileBytes || h.listBytes > fileBytes)
-        return std::nullopt;
+        return refused();
     const std::uint64_t buckets = (h.keyCount + ContentIndex::BucketKeys - 1) / ContentIndex::BucketKeys;
     const std::uint64_t expected[SectionCount] = {n * sizeof(Catalogue::Record), h.sections[Content][1],
                                                   h.sections[Meta][1], n * 4, buckets * 8, (buckets + 1) * 8,
@@ -436,35 +587,51 @@ std::optional<CachedStore> openStoreCache(const QString& databasePath)
         const std::uint64_t off = h.sections[s][0];
         const std::uint64_t bytes = h.sections[s][1];
         if (bytes != expected[s] || off % 8 != 0 || off < at || off > fileBytes || bytes > fileBytes - off)
-            return std::nullopt;
+            return refused();
         at = off + bytes;
     }
     if (at != fileBytes || fileBytes > std::numeric_limits<std::size_t>::max())
-        return std::nullopt;
+        return refused();
 
+    // Mapped without reading anything in: a search reads only the pages it needs.
     auto mapping = std::make_shared<Mapping>();
     mapping->size = std::size_t(fileBytes);
-    // Every page is read by the checks below: have them all mapped at once.
-    mapping->data = mmap(nullptr, mapping->size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd.get(), 0);
+    mapping->data = mmap(nullptr, mapping->size, PROT_READ, MAP_PRIVATE, fd.get(), 0);
     if (mapping->data == MAP_FAILED)
         return std::nullopt;
     const auto* base = static_cast<const unsigned char*>(mapping->data);
     const std::size_t size = mapping->size;
 
-    // The checksum and the checks of the body's structure read the whole file; they run
-    // side by side.
-    bool sound = false;
-    std::thread structure;
-    try {
-        structure = std::thread([&] { sound = bodyIsSound(base, h); });
-    } catch (const std::system_error&) {
-        sound = bodyIsSound(base, h);
+    if (!record) {
+        // The checksum and the checks of the body's structure read the whole file; they run
+        // side by side.
+        bool sound = false;
+        std::thread structure;
+        try {
+            structure = std::thread([&] { sound = bodyIsSound(base, h); });
+        } catch (const std::system_error&) {
+            sound = bodyIsSound(base, h);
+        }
+        const bool intact = h.bodyChecksum == checksum(base + sizeof(Header), size - sizeof(Header));
+        if (structure.joinable())
+            structure.join();
+        if (!intact || !sound)
+            return refused();
+        // Only a file that was not written in the clock tick it was read in, and is the
+        // same file now, is recorded: any later write moves its change time past the record's.
+        struct stat after;
+        if (settled(identity, beforeReading) && ::fstat(fd.get(), &after) == 0 && fileKeyOf(after) == identity) {
+            record = VerifiedRecord{};
+            record->cache = identity;
+            record->headerChecksum = h.headerChecksum;
+            if (!fingerprinted)
+                writeVerifiedRecord(folder.value()->get(), recordName, *record);
+        }
     }
-    const bool intact = h.bodyChecksum == checksum(base + sizeof(Header), size - sizeof(Header));
-    if (structure.joinable())
-        structure.join();
-    if (!intact || !sound)
-        return std::nullopt;
+    if (fingerprinted && record) {
+        record->acceptedStore = stamp->store;
+        writeVerifiedRecord(folder.value()->get(), recordName, *record);
+    }
 
     const auto records = sectionSpan<Catalogue::Record>(base, h, Records);
     const auto order = sectionSpan<std::uint32_t>(base, h, Order);
@@ -476,7 +643,8 @@ std::optional<CachedStore> openStoreCache(const QString& databasePath)
             std::string_view(reinterpret_cast<const char*>(base + h.sections[Content][0]), h.sections[Content][1]),
             std::string_view(reinterpret_cast<const char*>(base + h.sections[Meta][0]), h.sections[Meta][1]),
             records.data(), std::size_t(n), std::size_t(h.contentBytes), std::vector<std::uint32_t>(order.begin(), order.end()));
-        catalogue->setReadStamp(StoreStamp{h.store, h.wal});
+        // Keyed by the stamp the store has now: its bytes are the ones the rows were read from.
+        catalogue->setReadStamp(*stamp);
         out.catalogue = std::move(catalogue);
         ContentIndex::Parts parts;
         parts.bucketKeys = sectionSpan<std::uint64_t>(base, h, BucketKeys);
@@ -488,12 +656,14 @@ std::optional<CachedStore> openStoreCache(const QString& databasePath)
         parts.contentBytes = h.contentBytes;
         out.index = ContentIndex::overParts(mapping, parts, n);
         if (!out.index)
-            return std::nullopt;
+            return refused();
     } catch (const std::bad_alloc&) {
         return std::nullopt;
     }
     return out;
 }
+
+bool storeCacheRefused() { return cacheRefused; }
 
 void resealStoreCache(std::span<unsigned char> file)
 {
@@ -512,6 +682,11 @@ Result<QString> writeStoreCache(const QString& databasePath, const Catalogue& ca
     // that no longer has it, would put old rows under a key that looks fresh.
     const std::optional<StoreStamp>& stamp = catalogue.readStamp();
     if (!stamp || storeStampOf(databasePath) != stamp)
+        return Failure{messages::storeChangedWhileIndexing(databasePath)};
+    // The fingerprint of the bytes the rows were read from, for a later store whose change
+    // time alone has moved; the stamp is asked again once the file is written.
+    const std::optional<std::uint64_t> fingerprint = storeFingerprint(databasePath, stamp->store);
+    if (!fingerprint)
         return Failure{messages::storeChangedWhileIndexing(databasePath)};
     const QString path = storeCachePath(databasePath);
     const Result<std::shared_ptr<Fd>> opened = openCacheFolder(true);
@@ -552,6 +727,7 @@ Result<QString> writeStoreCache(const QString& databasePath, const Catalogue& ca
     h.keyCount = ip.keyCount;
     h.listBytes = ip.lists.size();
     h.blockCount = ip.blockRecord.size();
+    h.storeFingerprint = *fingerprint;
     std::uint64_t at = sizeof(Header);
     for (int s = 0; s < SectionCount; ++s) {
         at = (at + 7) / 8 * 8;

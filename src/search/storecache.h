@@ -5,17 +5,33 @@
 //
 // One file a store, $XDG_CACHE_HOME/talvene-orlemis/<hash of the database path>.cache,
 // keyed by the stamp of the database file and its -wal file (storestamp.h) that the rows
-// were read under: any change of either makes the file stale, and a stale file is never
-// used (it is built anew by `orlemis index` or the search window). The file is untrusted
-// input:
+// were read under, and by a fingerprint of the database file's bytes. A stamp that differs
+// makes the file stale, with one exception: when only the database's change time moved
+// (chmod, `touch -r`, a backup put back in place) and the fingerprint of its bytes is still
+// the cache's, the cache serves the store as before. A stale file is never used (it is
+// built anew by `orlemis index` or the search window; storeCacheRefused() tells the
+// command line to say so). The file is untrusted input:
 //   - the folder is used only when it is a folder of this user's (not a link); it is made
 //     0700, and closed to others when it was open to them;
 //   - the file is opened without following a link or waiting on a pipe, and read only when
 //     it is a regular file of this user's that nobody else can write;
 //   - its header, and the sizes it declares against the file's own, are checked before the
-//     body is mapped; then a checksum over all of it, and every offset, length and order in
-//     it, before anything is read through them.
-// A file that fails any check is treated as missing.
+//     body is mapped;
+//   - the body is checked whole (a checksum over all of it, and every offset, length and
+//     order in it, before anything is read through them) the first time a file is opened,
+//     not on every open.
+//
+// What an open costs, then, does not grow with the store: after the one whole check, the
+// file's identity as the system gives it (device, inode, size, modification and change
+// time) is written to "<cache>.verified" beside it, with the header's checksum. A later
+// open whose file has that identity and header takes the checked body as it is, mapped
+// without reading anything in, and a search reads only the pages it touches. No write to
+// the file can keep its identity: the change time is set by the system to the time of the
+// write, and no user can set it back. A write within the clock tick of the check could, so
+// a file whose change time is less than a second older than the check is checked whole
+// again next time instead of being recorded. A record that is torn, foreign or of another
+// file only costs one more whole check. The record also keeps the store key accepted by a
+// fingerprint, so that the store's bytes are read for it only once.
 //
 //   writeStoreCache(db, catalogue, index)   -> the file, written as an anonymous file, linked
 //                                              in and renamed into place; fails (and writes
@@ -24,10 +40,14 @@
 //                                              (「磁碟空間不足」), or the folder is not safe
 //   openStoreCache(db)                      -> {catalogue, index}, or nullopt when the file
 //                                              is missing, stale, foreign or damaged
+//   chmod 600 db; openStoreCache(db)        -> {catalogue, index}: the store's bytes are
+//                                              the ones the cache was written from
+//   (same size, new bytes, touch -d back to the old mtime); openStoreCache(db) -> nullopt
 
 #include "catalogue.h"
 #include "contentindex.h"
 #include "result.h"
+#include "storestamp.h"
 
 #include <QString>
 
@@ -56,6 +76,16 @@ Result<QString> writeStoreCache(const QString& databasePath, const Catalogue& ca
 // bytes to match what the bytes are now, so that only the checks of the file's structure
 // stand between them and a reader. Does nothing to bytes shorter than the header.
 void resealStoreCache(std::span<unsigned char> file);
+
+// A fingerprint of the database file's bytes (every byte read, in pieces of 1 MiB), or
+// nullopt when the file is not the one `expected` names (its size, inode or device differ)
+// or cannot be read whole. Equal bytes give equal fingerprints; a change of any byte gives
+// another one but for chance.
+std::optional<std::uint64_t> storeFingerprint(const QString& databasePath, const FileKey& expected);
+
+// Whether this process found a cache file for a store and could not use it (stale,
+// damaged, foreign): the command line then says how to build it anew.
+bool storeCacheRefused();
 
 // Whether stores are opened from their caches (default) or always read; --no-index.
 void setStoreCacheEnabled(bool enabled);

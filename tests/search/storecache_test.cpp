@@ -23,6 +23,7 @@
 #include <fcntl.h>
 
 #include <chrono>
+#include <cstring>
 #include <future>
 
 using namespace orlemis::search;
@@ -42,6 +43,11 @@ private slots:
     void damagedFileIsNotUsed();
     void notWrittenWhenTheStoreChangedAfterItWasRead_data();
     void notWrittenWhenTheStoreChangedAfterItWasRead();
+    void keptWhenOnlyTheStoresChangeTimeMoves_data();
+    void keptWhenOnlyTheStoresChangeTimeMoves();
+    void notKeptWhenNewBytesHideBehindTheOldTimes();
+    void changedAfterItWasCheckedIsCheckedAgain_data();
+    void changedAfterItWasCheckedIsCheckedAgain();
     void hostileCacheEntries_data();
     void hostileCacheEntries();
     void partialFilesOfGoneProcessesAreRemoved();
@@ -240,6 +246,138 @@ void StoreCacheTest::notWrittenWhenTheStoreChangedAfterItWasRead()
     QVERIFY(!QFile::exists(storeCachePath(database())));
     clearCatalogueCache();
     const SearchOutcome o = runSearch(buildConnString(folder()), buildQuery("ZQXJV"));
+    QCOMPARE(int(o.kind), int(SearchOutcome::Kind::Rows));
+    QCOMPARE(o.rows->size(), std::size_t(1));
+}
+
+void StoreCacheTest::keptWhenOnlyTheStoresChangeTimeMoves_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::newRow("chmod") << "chmod";
+    QTest::newRow("touch -r with its own times") << "touch -r";
+    QTest::newRow("a second link made") << "link";
+}
+
+// What moves only the store's change time leaves its bytes as they were: the cache still
+// serves it, with the rows it was written from, and keeps doing so.
+void StoreCacheTest::keptWhenOnlyTheStoresChangeTimeMoves()
+{
+    QFETCH(QString, change);
+    QVERIFY(!writeCache().isEmpty());
+    const QByteArray db = QFile::encodeName(database());
+    struct stat before {};
+    QVERIFY(::stat(db.constData(), &before) == 0);
+    QTest::qWait(20);  // a later change time
+    if (change == "chmod") {
+        QVERIFY(::chmod(db.constData(), 0640) == 0);
+    } else if (change == "touch -r") {
+        const struct timespec times[2] = {before.st_atim, before.st_mtim};
+        QVERIFY(::utimensat(AT_FDCWD, db.constData(), times, 0) == 0);
+    } else {
+        QVERIFY(::link(db.constData(), QFile::encodeName(m_dir.path() + "/second.mdb").constData()) == 0);
+    }
+    struct stat after {};
+    QVERIFY(::stat(db.constData(), &after) == 0);
+    QVERIFY(after.st_ctim.tv_nsec != before.st_ctim.tv_nsec || after.st_ctim.tv_sec != before.st_ctim.tv_sec);
+    for (int open = 0; open < 2; ++open) {
+        const std::optional<CachedStore> cached = openStoreCache(database());
+        QVERIFY(cached);
+        QCOMPARE(cached->catalogue->readStamp(), storeStampOf(database()));
+    }
+    const SearchOutcome o = runSearch(buildConnString(folder()), buildQuery("人參"));
+    QCOMPARE(int(o.kind), int(SearchOutcome::Kind::Rows));
+    QCOMPARE(o.rows->size(), std::size_t(1));
+    QVERIFY(publishedIndex(*o.rows->catalogue()));  // from the cache
+}
+
+// New bytes of the same length written into the store, its modification time then put back
+// as it was: only the change time tells, and the fingerprint finds the new bytes.
+void StoreCacheTest::notKeptWhenNewBytesHideBehindTheOldTimes()
+{
+    QVERIFY(!writeCache().isEmpty());
+    const QByteArray db = QFile::encodeName(database());
+    struct stat before {};
+    QVERIFY(::stat(db.constData(), &before) == 0);
+    QFile f(database());
+    QVERIFY(f.open(QIODevice::ReadWrite));
+    QByteArray bytes = f.readAll();
+    const qsizetype at = bytes.indexOf(QStringLiteral("人參三錢").toUtf8());
+    QVERIFY(at > 0);
+    bytes.replace(at, 12, QStringLiteral("人蔘三錢").toUtf8());  // as long, in UTF-8
+    QVERIFY(f.seek(0));
+    QCOMPARE(f.write(bytes), bytes.size());
+    f.close();
+    const struct timespec times[2] = {before.st_atim, before.st_mtim};
+    QVERIFY(::utimensat(AT_FDCWD, db.constData(), times, 0) == 0);
+    struct stat after {};
+    QVERIFY(::stat(db.constData(), &after) == 0);
+    QCOMPARE(qint64(after.st_size), qint64(before.st_size));
+
+    QVERIFY(!openStoreCache(database()));
+    QVERIFY(storeCacheRefused());
+    const SearchOutcome o = runSearch(buildConnString(folder()), buildQuery("人蔘"));
+    QCOMPARE(int(o.kind), int(SearchOutcome::Kind::Rows));
+    QCOMPARE(o.rows->size(), std::size_t(2));
+}
+
+void StoreCacheTest::changedAfterItWasCheckedIsCheckedAgain_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::newRow("a byte of the records") << "record";
+    QTest::newRow("a byte of the content") << "content";
+    QTest::newRow("the last byte") << "last";
+    QTest::newRow("the date order, resealed") << "order";
+    QTest::newRow("a record's offset, resealed") << "offset";
+    QTest::newRow("cut short") << "cut";
+}
+
+// Once a cache is checked whole and recorded, later opens take it as it is while it stays
+// the same file. Bytes written into it afterwards make it another file (its change time
+// moves), so it is checked again and refused: a damaged cache never gives rows, even with
+// its checksums made to match where its structure is unsound.
+void StoreCacheTest::changedAfterItWasCheckedIsCheckedAgain()
+{
+    QFETCH(QString, change);
+    const QString path = writeCache();
+    QVERIFY(!path.isEmpty());
+    QTest::qWait(1100);  // past the clock tick it was written in
+    QVERIFY(openStoreCache(database()));
+    QVERIFY(QFile::exists(path + ".verified"));
+    QVERIFY(openStoreCache(database()));  // taken on its record
+
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadWrite));
+    QByteArray bytes = f.readAll();
+    const qsizetype records = 312;  // the header's size
+    if (change == "record") {
+        bytes[records + 8] = char(bytes[records + 8] ^ 0x40);  // the first record's meta offset
+    } else if (change == "content") {
+        const qsizetype at = bytes.indexOf(QStringLiteral("人參").toUtf8());
+        QVERIFY(at > 0);
+        bytes[at + 1] = char(bytes[at + 1] ^ 0x01);
+    } else if (change == "last") {
+        bytes[bytes.size() - 1] = char(bytes[bytes.size() - 1] ^ 0x01);
+    } else if (change == "order" || change == "offset") {
+        // Forged with checksums that vouch for the forgery: only the structure is left.
+        if (change == "offset") {
+            bytes[records + 32] = char(bytes[records + 32] + 1);  // the second record's content
+        } else {
+            // The first place of the date order made a copy of the second (the section
+            // table starts at byte 144; the order is its fourth entry).
+            quint64 order = 0;
+            std::memcpy(&order, bytes.constData() + 144 + 3 * 16, 8);
+            std::memcpy(bytes.data() + order, bytes.constData() + order + 4, 4);
+        }
+        resealStoreCache({reinterpret_cast<unsigned char*>(bytes.data()), std::size_t(bytes.size())});
+    } else {
+        bytes.chop(8);
+    }
+    QVERIFY(f.resize(0));
+    QVERIFY(f.seek(0));
+    QCOMPARE(f.write(bytes), bytes.size());
+    f.close();
+    QVERIFY(!openStoreCache(database()));
+    const SearchOutcome o = runSearch(buildConnString(folder()), buildQuery("人參"));
     QCOMPARE(int(o.kind), int(SearchOutcome::Kind::Rows));
     QCOMPARE(o.rows->size(), std::size_t(1));
 }
