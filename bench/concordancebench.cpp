@@ -38,7 +38,7 @@
 #include <QThreadPool>
 #include <QTreeWidget>
 
-#include <sqlite3.h>
+#include "syntheticstore.h"
 
 #include <ctime>
 #include <functional>
@@ -66,18 +66,7 @@ const QString Formulas[] = {QStringLiteral("桂枝湯主之。"),       QStringL
 
 bool writeStore(const QString& folder, int records, int hitsPerRecord)
 {
-    QDir().mkpath(folder);
-    sqlite3* db = nullptr;
-    if (sqlite3_open((folder + "/jst.mdb").toUtf8().constData(), &db) != SQLITE_OK)
-        return false;
-    sqlite3_exec(db,
-                 "pragma journal_mode=off; pragma synchronous=off; begin;"
-                 "create table maindata(subject text, htm text, content text, date text)",
-                 nullptr, nullptr, nullptr);
-    sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(db, "insert into maindata values(?,?,?,?)", -1, &st, nullptr);
-    bool ok = st != nullptr;
-    for (int i = 0; i < records && ok; ++i) {
+    return bench::writeSyntheticStore(folder, records, [hitsPerRecord](int i) {
         // About 800 characters; the formulas (each with 桂枝 once) spread through the text.
         QString text;
         unsigned k = unsigned(i) * 2654435761u;
@@ -86,25 +75,10 @@ bool writeStore(const QString& folder, int records, int hitsPerRecord)
                 text += Phrases[(k >> 16) % 6];
             text += Formulas[(k >> 8) % 6];
         }
-        const QByteArray subject = QStringLiteral("傷寒論%1 第%2條").arg(i % 40).arg(i).toUtf8();
-        const QByteArray htm = QStringLiteral("book%1\\d%2.htm").arg(i % 40).arg(i).toUtf8();
-        const QByteArray content = text.toUtf8();
-        const QByteArray date = QStringLiteral("20%1-%2-%3 00:00:00")
-                                    .arg(10 + i % 15)
-                                    .arg(1 + i % 12, 2, 10, QLatin1Char('0'))
-                                    .arg(1 + i % 28, 2, 10, QLatin1Char('0'))
-                                    .toUtf8();
-        sqlite3_bind_text(st, 1, subject.constData(), int(subject.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_text(st, 2, htm.constData(), int(htm.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_text(st, 3, content.constData(), int(content.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_text(st, 4, date.constData(), int(date.size()), SQLITE_TRANSIENT);
-        ok = sqlite3_step(st) == SQLITE_DONE;
-        sqlite3_reset(st);
-    }
-    sqlite3_finalize(st);
-    ok = ok && sqlite3_exec(db, "commit", nullptr, nullptr, nullptr) == SQLITE_OK;
-    sqlite3_close(db);
-    return ok;
+        return bench::SyntheticRecord{QStringLiteral("傷寒論%1 第%2條").arg(i % 40).arg(i).toUtf8(),
+                                      QStringLiteral("book%1\\d%2.htm").arg(i % 40).arg(i).toUtf8(), text.toUtf8(),
+                                      bench::syntheticDate(i)};
+    });
 }
 
 QString option(const QStringList& args, const QString& name, const QString& fallback = {})

@@ -28,7 +28,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <sqlite3.h>
+#include "syntheticstore.h"
 
 #include <cstdio>
 #include <fstream>
@@ -80,8 +80,7 @@ const QString Phrases[] = {
     QStringLiteral("溫病者，有風溫，有溫熱，有溫疫。"),
 };
 
-// A store of `count` records written straight through SQLite (the fixture writer is too
-// slow for a million rows); record i's document is docs\d<i % docs>.htm.
+// A store of `count` records; record i's document is docs\d<i % docs>.htm.
 bool writeBigStore(const QString& folder, int count, int docs)
 {
     QDir().mkpath(folder + "/docs");
@@ -93,35 +92,12 @@ bool writeBigStore(const QString& folder, int count, int docs)
                                          + Phrases[(d + 1) % 5] + QStringLiteral("</p></body></html>"))
                     .bytes);
     }
-    sqlite3* db = nullptr;
-    if (sqlite3_open((folder + "/jst.mdb").toUtf8().constData(), &db) != SQLITE_OK)
-        return false;
-    sqlite3_exec(db, "pragma journal_mode=off; pragma synchronous=off; begin;"
-                     "create table maindata(subject text, htm text, content text, date text)",
-                 nullptr, nullptr, nullptr);
-    sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(db, "insert into maindata values(?,?,?,?)", -1, &st, nullptr);
-    bool ok = st != nullptr;
-    for (int i = 0; i < count && ok; ++i) {
-        const QByteArray subject = QStringLiteral("第%1條").arg(i).toUtf8();
-        const QByteArray htm = QStringLiteral("docs\\d%1.htm").arg(i % docs).toUtf8();
-        const QByteArray content = (Phrases[i % 5] + Phrases[(i / 5) % 5] + QString::number(i)).toUtf8();
-        const QByteArray date = QStringLiteral("20%1-%2-%3 00:00:00")
-                                    .arg(10 + i % 15)
-                                    .arg(1 + i % 12, 2, 10, QLatin1Char('0'))
-                                    .arg(1 + i % 28, 2, 10, QLatin1Char('0'))
-                                    .toUtf8();
-        sqlite3_bind_text(st, 1, subject.constData(), int(subject.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_text(st, 2, htm.constData(), int(htm.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_text(st, 3, content.constData(), int(content.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_text(st, 4, date.constData(), int(date.size()), SQLITE_TRANSIENT);
-        ok = sqlite3_step(st) == SQLITE_DONE;
-        sqlite3_reset(st);
-    }
-    sqlite3_finalize(st);
-    ok = ok && sqlite3_exec(db, "commit", nullptr, nullptr, nullptr) == SQLITE_OK;
-    sqlite3_close(db);
-    return ok;
+    return bench::writeSyntheticStore(folder, count, [docs](int i) {
+        return bench::SyntheticRecord{QStringLiteral("第%1條").arg(i).toUtf8(),
+                                      QStringLiteral("docs\\d%1.htm").arg(i % docs).toUtf8(),
+                                      (Phrases[i % 5] + Phrases[(i / 5) % 5] + QString::number(i)).toUtf8(),
+                                      bench::syntheticDate(i)};
+    });
 }
 
 search::SearchOutcome timedSearch(const char* step, const QString& folder, const QString& query)

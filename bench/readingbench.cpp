@@ -28,53 +28,22 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 
-#include <sqlite3.h>
+#include "syntheticstore.h"
 
 using namespace orlemis;
 
 namespace {
 
-const QString Phrases[] = {
-    QStringLiteral("太陽之為病，脈浮，頭項強痛而惡寒。"), QStringLiteral("病人發熱頭痛，身疼腰痛，骨節疼痛。"),
-    QStringLiteral("少陽之為病，口苦，咽乾，目眩也。"), QStringLiteral("溫病者，有風溫，有溫熱，有溫疫。"),
-    QStringLiteral("傷寒脈浮緩，身不疼但重，乍有輕時。"),
-};
-
 bool writeStore(const QString& folder, int count, int chars)
 {
-    QDir().mkpath(folder);
-    sqlite3* db = nullptr;
-    if (sqlite3_open((folder + "/jst.mdb").toUtf8().constData(), &db) != SQLITE_OK)
-        return false;
-    sqlite3_exec(db, "pragma journal_mode=off; pragma synchronous=off; begin;"
-                     "create table maindata(subject text, htm text, content text, date text)",
-                 nullptr, nullptr, nullptr);
-    sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(db, "insert into maindata values(?,?,?,?)", -1, &st, nullptr);
-    bool ok = st != nullptr;
-    for (int i = 0; i < count && ok; ++i) {
+    return bench::writeSyntheticStore(folder, count, [chars](int i) {
         QString text;
         for (int k = i; text.size() < chars; k = k * 7 + 3)
-            text += Phrases[std::abs(k) % 5];
-        const QByteArray subject = QStringLiteral("書%1 第%2條").arg(i % 40).arg(i).toUtf8();
-        const QByteArray htm = QStringLiteral("book%1\\d%2.htm").arg(i % 40).arg(i).toUtf8();
-        const QByteArray content = text.toUtf8();
-        const QByteArray date = QStringLiteral("20%1-%2-%3 00:00:00")
-                                    .arg(10 + i % 15)
-                                    .arg(1 + i % 12, 2, 10, QLatin1Char('0'))
-                                    .arg(1 + i % 28, 2, 10, QLatin1Char('0'))
-                                    .toUtf8();
-        sqlite3_bind_text(st, 1, subject.constData(), int(subject.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_text(st, 2, htm.constData(), int(htm.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_text(st, 3, content.constData(), int(content.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_text(st, 4, date.constData(), int(date.size()), SQLITE_TRANSIENT);
-        ok = sqlite3_step(st) == SQLITE_DONE;
-        sqlite3_reset(st);
-    }
-    sqlite3_finalize(st);
-    ok = ok && sqlite3_exec(db, "commit", nullptr, nullptr, nullptr) == SQLITE_OK;
-    sqlite3_close(db);
-    return ok;
+            text += bench::MedicalPhrases[std::abs(k) % 5];
+        return bench::SyntheticRecord{QStringLiteral("書%1 第%2條").arg(i % 40).arg(i).toUtf8(),
+                                      QStringLiteral("book%1\\d%2.htm").arg(i % 40).arg(i).toUtf8(), text.toUtf8(),
+                                      bench::syntheticDate(i)};
+    });
 }
 
 int intOption(const QStringList& args, const QString& name, int fallback)
