@@ -9,7 +9,7 @@
 // punctuation, blanks or line breaks between them ("枝，芍", "枝∶芍"), as
 // isSkippedByPunctuationBlindSearch decides, are listed as a bridging pair, in a key space
 // of their own, for the punctuation-blind search. Two common characters (each in more than
-// one block in 16) with one or two characters of any kind between them are listed as a
+// two blocks in three) with one or two characters of any kind between them are listed as a
 // skip pair ("中x湯", "中，\n湯"), and the first and last character of each record too; a
 // rarer character's own list narrows a search well enough, and the index stays small.
 //

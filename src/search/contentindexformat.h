@@ -34,10 +34,11 @@ inline std::uint64_t skipKey(char32_t a, char32_t b, int between)
 inline std::uint64_t firstKey(char32_t c) { return (std::uint64_t(3) << 58) | charKey(c); }
 inline std::uint64_t lastKey(char32_t c) { return (std::uint64_t(4) << 58) | charKey(c); }
 // A character is common when its list, counted in the bytes of its gaps, is longer than
-// one in SkipPairRarity of all blocks; the skip pairs of two common characters are listed.
-// The build and the lookups both decide by this one test, from the same list weights.
-inline constexpr std::uint64_t SkipPairRarity = 16;
-inline bool isCommonWeight(std::uint64_t weight, std::uint64_t blocks) { return weight * SkipPairRarity > blocks; }
+// two thirds of all blocks; the skip pairs of two common characters are listed. (One in
+// two would add 0.21 times the content to the index of a store of dense medical text, one
+// in sixteen 0.9 times.) The build and the lookups both decide by this one test, from the
+// same list weights.
+inline bool isCommonWeight(std::uint64_t weight, std::uint64_t blocks) { return weight * 3 > blocks * 2; }
 
 inline std::size_t varintBytes(std::uint64_t v)
 {

@@ -20,6 +20,7 @@ private slots:
     void sameRecordsAsTheScan();
     void lookupKinds_data();
     void lookupKinds();
+    void skipPairsOfCommonCharactersAreExact();
     void punctuationBlindCandidatesHoldEveryMatch_data();
     void punctuationBlindCandidatesHoldEveryMatch();
     void unsoundPartsAreRefused_data();
@@ -150,8 +151,6 @@ void ContentIndexTest::lookupKinds_data()
     QTest::newRow("empty") << "%%" << int(Kind::Everything);
     QTest::newRow("no literal") << "%_%" << int(Kind::Scan);
     QTest::newRow("negated class") << "%[!a]%" << int(Kind::Scan);
-    QTest::newRow("common characters one apart") << "%之_者%" << int(Kind::Exact);
-    QTest::newRow("common characters two apart") << "%之__也%" << int(Kind::Exact);
     QTest::newRow("common characters three apart") << "%中___湯%" << int(Kind::Candidates);
     QTest::newRow("a rare character one apart") << "%發_頭%" << int(Kind::Candidates);
     QTest::newRow("a gap at the end") << "%中_湯_%" << int(Kind::Candidates);
@@ -166,6 +165,23 @@ void ContentIndexTest::lookupKinds()
     const std::string p = pattern.toStdString();
     const LikeScanner scanner(p);
     QCOMPARE(int(m_indexes.back()->lookup(p, scanner).kind), kind);
+}
+
+// 中 and 湯 are in most blocks here: their skip pairs are listed, and answer exactly.
+void ContentIndexTest::skipPairsOfCommonCharactersAreExact()
+{
+    Catalogue catalogue;
+    for (const char* text : {"中x湯", "中ab湯", "中湯", "x中y湯"})
+        catalogue.append("s", "h", std::string(text), "d");
+    const auto index = ContentIndex::build(catalogue);
+    using Kind = ContentIndex::Lookup::Kind;
+    using Records = std::vector<std::uint32_t>;
+    for (const auto& [pattern, records] : {std::pair<std::string, Records>{"%中_湯%", {0, 3}}, {"%中__湯%", {1}}}) {
+        const LikeScanner scanner(pattern);
+        const ContentIndex::Lookup l = index->lookup(pattern, scanner);
+        QCOMPARE(int(l.kind), int(Kind::Exact));
+        QCOMPARE(l.records, records);
+    }
 }
 
 // Every record where the punctuation-blind matcher finds the keyword is a candidate (and
