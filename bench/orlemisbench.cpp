@@ -202,8 +202,8 @@ int main(int argc, char** argv)
     if (!qf.open(QIODevice::ReadOnly | QIODevice::Text))
         fail(QStringLiteral("cannot read ") + args[1]);
     std::vector<Query> queries;
-    // "@v 人參", "@p 桂枝芍藥", "@vp ...": the query under the switches (variants,
-    // punctuation skipped), timed in a section of its own.
+    // "@v 人參", "@p 桂枝芍藥", "@a 明月 !春風", "@vp ...": the query under the switches
+    // (variants, punctuation skipped, advanced syntax), timed in a section of its own.
     struct SwitchQuery {
         QString text;
         search::QueryPlan plan;
@@ -222,6 +222,7 @@ int main(int argc, char** argv)
             search::QuerySwitches switches;
             switches.variants = flags.contains(QLatin1Char('v'));
             switches.ignorePunct = flags.contains(QLatin1Char('p'));
+            switches.advanced = flags.contains(QLatin1Char('a'));
             SwitchQuery q;
             q.text = line;
             q.plan = search::planQuery(line.mid(space + 1), switches);

@@ -59,6 +59,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             std::abort();
         }
     }
+    // Each pattern's records as a NOT term asks for them: exact, or candidates holding
+    // every match, the ones it is sure of matching.
+    for (std::string_view p : patterns) {
+        const LikeScanner scanner(p);
+        const ContentIndex::Lookup l = index->holding(p, scanner);
+        std::vector<std::uint32_t> matching;
+        for (std::size_t r = 0; r < catalogue.size(); ++r) {
+            if (const Catalogue::Value v = catalogue.content(r); v && scanner.matches(*v))
+                matching.push_back(std::uint32_t(r));
+        }
+        using Kind = ContentIndex::Lookup::Kind;
+        const bool wrong = (l.kind == Kind::Exact && l.records != matching)
+                           || (l.kind == Kind::Candidates
+                               && (!std::includes(l.records.begin(), l.records.end(), matching.begin(), matching.end())
+                                   || !std::includes(matching.begin(), matching.end(), l.sure.begin(), l.sure.end())));
+        if (wrong) {
+            std::fprintf(stderr, "holding: the lookup's records break its word\n");
+            std::abort();
+        }
+    }
     // The patterns after the first as one group of alternatives beside it: the records
     // holding the first and any of the others, with the index as without.
     if (patterns.size() >= 2) {

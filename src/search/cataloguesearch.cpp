@@ -142,6 +142,22 @@ std::vector<std::uint32_t> verify(const Catalogue& catalogue, const std::vector<
     return out;
 }
 
+// The records of `candidates` that match `scanner`: those of `sure` (known to match)
+// without reading them, the others tested. Both ascending.
+std::vector<std::uint32_t> confirm(const Catalogue& catalogue, const std::vector<std::uint32_t>& candidates,
+                                   const std::vector<std::uint32_t>& sure, const LikeScanner& scanner, int threads)
+{
+    std::vector<std::uint32_t> known;
+    std::vector<std::uint32_t> open;
+    std::set_intersection(candidates.begin(), candidates.end(), sure.begin(), sure.end(), std::back_inserter(known));
+    std::set_difference(candidates.begin(), candidates.end(), sure.begin(), sure.end(), std::back_inserter(open));
+    const std::vector<std::uint32_t> tested = verify(catalogue, open, {&scanner}, threads);
+    std::vector<std::uint32_t> out;
+    out.reserve(known.size() + tested.size());
+    std::merge(known.begin(), known.end(), tested.begin(), tested.end(), std::back_inserter(out));
+    return out;
+}
+
 // The indexed search: every pattern is looked up first; the text is read only for the
 // records a lookup leaves open. The records found, ascending; nullopt when some pattern
 // needs a scan of the whole content (or, for any, matches every record with content),
@@ -170,7 +186,7 @@ std::optional<std::vector<std::uint32_t>> searchIndexed(const Catalogue& catalog
                 std::vector<std::uint32_t> open;
                 std::set_difference(l.records.begin(), l.records.end(), found.begin(), found.end(),
                                     std::back_inserter(open));
-                mine = verify(catalogue, open, {scanners[i].get()}, threads);
+                mine = confirm(catalogue, open, l.sure, *scanners[i], threads);
             }
             std::vector<std::uint32_t> both;
             both.reserve(found.size() + mine.size());
@@ -187,7 +203,7 @@ std::optional<std::vector<std::uint32_t>> searchIndexed(const Catalogue& catalog
         const Kind kind = lookups[i].kind;
         if (kind == Kind::Exact || kind == Kind::Candidates)
             narrowing.push_back(i);
-        if (kind == Kind::Candidates || kind == Kind::Scan)
+        if ((kind == Kind::Candidates && lookups[i].sure.empty()) || kind == Kind::Scan)
             toTest.push_back(scanners[i].get());
     }
     if (narrowing.empty())
@@ -200,6 +216,11 @@ std::optional<std::vector<std::uint32_t>> searchIndexed(const Catalogue& catalog
         std::vector<std::uint32_t> both;
         std::set_intersection(allowed.begin(), allowed.end(), other.begin(), other.end(), std::back_inserter(both));
         allowed.swap(both);
+    }
+    // Candidates some of which are known to match: only the others are read.
+    for (std::size_t i : narrowing) {
+        if (lookups[i].kind == Kind::Candidates && !lookups[i].sure.empty() && !allowed.empty())
+            allowed = confirm(catalogue, allowed, lookups[i].sure, *scanners[i], threads);
     }
     return verify(catalogue, allowed, toTest, threads);
 }

@@ -55,35 +55,59 @@ std::optional<std::vector<char32_t>> classMembers(const LikeToken& t)
     return members;
 }
 
-// A pattern of the form %t1t2...tn%, each t a character or a class of a few characters
-// ([參蔘], [a-c]): the folded characters each position admits, as the matcher compares
-// them. Any other pattern (_, negated or large classes, a % inside, none at either end)
-// has no such form.
-std::optional<std::vector<std::vector<char32_t>>> simpleForm(std::string_view pattern)
+// The characters a class token lists when they are a few (its ranges spelled out), negated
+// or not.
+std::optional<std::vector<char32_t>> classChars(const LikeToken& t)
 {
-    const std::vector<LikeToken> tokens = parseLikePattern(pattern);
-    if (tokens.size() < 3 || tokens.front().kind != LikeToken::Kind::AnyRun
-        || tokens.back().kind != LikeToken::Kind::AnyRun)
-        return std::nullopt;
-    std::vector<std::vector<char32_t>> positions;
-    for (std::size_t i = 1; i + 1 < tokens.size(); ++i) {
-        const LikeToken& t = tokens[i];
-        if (t.kind == LikeToken::Kind::Char) {
-            positions.push_back({t.ch});
-            continue;
-        }
-        std::optional<std::vector<char32_t>> members;
-        if (t.kind == LikeToken::Kind::Class)
-            members = classMembers(t);
-        if (!members)
+    std::vector<char32_t> members;
+    for (const auto& [lo, hi] : t.ranges) {
+        if (hi < lo || hi - lo >= MaxClassSize)
             return std::nullopt;
-        positions.push_back(std::move(*members));
+        for (char32_t c = lo; c <= hi; ++c)
+            members.push_back(c);
+        if (members.size() > MaxClassSize)
+            return std::nullopt;
     }
-    if (positions.empty())
-        return std::nullopt;
-    return positions;
+    std::sort(members.begin(), members.end());
+    members.erase(std::unique(members.begin(), members.end()), members.end());
+    return members;
 }
 
+// One position of a segment (the tokens between two %s): a literal, the few folded
+// characters it admits, or a wildcard. `exclude` is the wildcard's own few characters when
+// it is a negated class ([!嗽]: 嗽), empty for _, and unknown for a large class.
+struct Position {
+    bool literal = false;
+    std::vector<char32_t> members;  // literal: ascending
+    bool anyOne = false;            // wildcard: _ (matches every character)
+    std::optional<std::vector<char32_t>> exclude;
+};
+
+std::vector<std::vector<Position>> segmentsOf(const std::vector<LikeToken>& tokens)
+{
+    std::vector<std::vector<Position>> segments(1);
+    for (const LikeToken& t : tokens) {
+        if (t.kind == LikeToken::Kind::AnyRun) {
+            segments.emplace_back();
+            continue;
+        }
+        Position p;
+        if (t.kind == LikeToken::Kind::Char) {
+            p.literal = true;
+            p.members = {t.ch};
+        } else if (t.kind == LikeToken::Kind::AnyOne) {
+            p.anyOne = true;
+            p.exclude = std::vector<char32_t>();
+        } else if (const std::optional<std::vector<char32_t>> chars = classChars(t); chars && !t.negated) {
+            p.literal = !chars->empty();
+            p.members = *chars;
+        } else if (t.negated) {
+            p.exclude = chars;
+        }
+        segments.back().push_back(std::move(p));
+    }
+    return segments;
+}
 
 }  // namespace
 
@@ -219,39 +243,6 @@ std::vector<std::uint32_t> ContentIndex::recordsOf(std::uint64_t key) const
     return records;
 }
 
-ContentIndex::Lookup ContentIndex::lookupRun(const std::vector<char32_t>& run) const
-{
-    Lookup out;
-    if (run.empty())
-        return out;
-    // A run whose rarest key is in more than a quarter of the blocks is not worth looking
-    // up: the candidates would be scanned anyway.
-    if (run.size() == 1) {
-        if (listBytes(charKey(run[0])) * 4 > m_blockRecord.size())
-            return out;
-        out.kind = Lookup::Kind::Candidates;
-        out.records = recordsOf(charKey(run[0]));
-        return out;
-    }
-    std::vector<std::uint64_t> keys;
-    for (std::size_t i = 0; i + 1 < run.size(); ++i)
-        keys.push_back(pairKey(run[i], run[i + 1]));
-    std::sort(keys.begin(), keys.end());
-    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
-    // Rarest first, each key's list found once.
-    std::vector<std::pair<std::size_t, std::uint64_t>> ranked;
-    for (std::uint64_t key : keys)
-        ranked.emplace_back(listBytes(key), key);
-    std::sort(ranked.begin(), ranked.end());
-    if (ranked.front().first * 4 > m_blockRecord.size())
-        return out;
-    out.kind = Lookup::Kind::Candidates;
-    out.records = recordsOf(ranked.front().second);
-    for (std::size_t i = 1; i < ranked.size() && !out.records.empty(); ++i)
-        out.records = intersect(out.records, recordsOf(ranked[i].second));
-    return out;
-}
-
 std::optional<std::vector<std::uint32_t>> ContentIndex::punctuationBlindCandidates(std::string_view keyword) const
 {
     // Runs of positions, each a character or a few; anything else (%, _, a negated or
@@ -309,76 +300,150 @@ std::vector<std::uint32_t> ContentIndex::recordsWithNeighbours(char32_t a, char3
 
 ContentIndex::Lookup ContentIndex::lookup(std::string_view patternText, const LikeScanner& scanner) const
 {
-    const JetPattern& pattern = scanner.pattern();
+    Lookup out = narrow(patternText, scanner);
+    if (out.kind == Lookup::Kind::Candidates) {
+        // Only the candidates not known to match are read.
+        std::uint64_t bytes = 0;
+        std::size_t s = 0;
+        for (std::uint32_t r : out.records) {
+            while (s < out.sure.size() && out.sure[s] < r)
+                ++s;
+            if (s == out.sure.size() || out.sure[s] != r)
+                bytes += m_recordBytes[r];
+        }
+        if (bytes * 4 > m_contentBytes)
+            return {};
+    }
+    return out;
+}
+
+ContentIndex::Lookup ContentIndex::holding(std::string_view patternText, const LikeScanner& scanner) const
+{
+    return narrow(patternText, scanner);
+}
+
+bool ContentIndex::isCommon(char32_t c) const
+{
+    return isCommonWeight(listBytes(charKey(c)), m_blockRecord.size());
+}
+
+ContentIndex::Lookup ContentIndex::narrow(std::string_view patternText, const LikeScanner& scanner) const
+{
     Lookup out;
-    if (const auto& infix = pattern.plainInfix(); infix && infix->empty()) {
+    if (const auto& infix = scanner.pattern().plainInfix(); infix && infix->empty()) {
         out.kind = Lookup::Kind::Everything;
         return out;
     }
+    const std::vector<LikeToken> tokens = parseLikePattern(patternText);
+    const std::vector<std::vector<Position>> segments = segmentsOf(tokens);
+    // %...% around a single segment: the segment may stand anywhere in the text.
+    const bool floating = segments.size() == 3 && segments.front().empty() && segments.back().empty();
 
-    if (const auto form = simpleForm(patternText)) {
-        const auto& positions = *form;
-        if (positions.size() == 1) {
-            out.kind = Lookup::Kind::Exact;
-            for (char32_t c : positions[0])
-                out.records = unite(out.records, recordsOf(charKey(c)));
-            return out;
-        }
-        // For each pair of neighbouring positions, the records holding any of its pairs;
-        // the records holding all positions' pairs are the candidates (exact for two).
-        std::vector<std::vector<std::uint32_t>> sets;
-        for (std::size_t i = 0; i + 1 < positions.size(); ++i) {
-            if (positions[i].size() * positions[i + 1].size() > MaxPairsPerPosition)
-                continue;
-            std::vector<std::uint32_t> set;
-            for (char32_t a : positions[i]) {
-                for (char32_t b : positions[i + 1])
-                    set = unite(set, recordsOf(pairKey(a, b)));
+    // Each constraint: keys any one of which a matching record lists.
+    struct Constraint {
+        std::vector<std::uint64_t> keys;
+        std::size_t weight = 0;
+    };
+    std::vector<Constraint> constraints;
+    auto add = [&](std::vector<std::uint64_t> keys) {
+        Constraint c;
+        for (std::uint64_t k : keys)
+            c.weight += listBytes(k);
+        c.keys = std::move(keys);
+        constraints.push_back(std::move(c));
+    };
+    // The keys of positions i and j (j - i from 1 to MaxSkipBetween + 1) of a segment;
+    // nullopt when they are too many or some skip pair of theirs is not listed.
+    auto keysOf = [&](const Position& a, const Position& b, std::size_t distance)
+        -> std::optional<std::vector<std::uint64_t>> {
+        if (a.members.size() * b.members.size() > MaxPairsPerPosition)
+            return std::nullopt;
+        std::vector<std::uint64_t> keys;
+        for (char32_t x : a.members) {
+            for (char32_t y : b.members) {
+                if (distance == 1) {
+                    keys.push_back(pairKey(x, y));
+                } else {
+                    if (!isCommon(x) || !isCommon(y))
+                        return std::nullopt;
+                    keys.push_back(skipKey(x, y, int(distance) - 1));
+                }
             }
-            sets.push_back(std::move(set));
         }
-        if (!sets.empty()) {
-            std::sort(sets.begin(), sets.end(), [](const auto& a, const auto& b) { return a.size() < b.size(); });
-            out.records = std::move(sets.front());
-            for (std::size_t i = 1; i < sets.size() && !out.records.empty(); ++i)
-                out.records = intersect(out.records, sets[i]);
-            const bool exact = positions.size() == 2 && sets.size() == 1;
-            out.kind = exact ? Lookup::Kind::Exact : Lookup::Kind::Candidates;
-        }
-    }
-    if (out.kind == Lookup::Kind::Scan) {
-        // Every match holds each run of literal characters of the pattern (%桂%枝%芍%藥%
-        // holds 桂, 枝, 芍 and 藥): the candidates are the records that hold all the runs
-        // the index can narrow down.
-        std::vector<std::vector<char32_t>> runs(1);
-        for (const LikeToken& t : parseLikePattern(patternText)) {
-            if (t.kind == LikeToken::Kind::Char)
-                runs.back().push_back(t.ch);
-            else if (!runs.back().empty())
-                runs.emplace_back();
-        }
-        bool narrowed = false;
-        for (const std::vector<char32_t>& run : runs) {
-            if (run.empty())
+        return keys;
+    };
+    bool exact = false;
+    for (const std::vector<Position>& seg : segments) {
+        std::vector<bool> covered(seg.size(), false);
+        for (std::size_t i = 0; i < seg.size(); ++i) {
+            if (!seg[i].literal)
                 continue;
-            Lookup part = lookupRun(run);
-            if (part.kind != Lookup::Kind::Candidates)
-                continue;
-            out.records = narrowed ? intersect(out.records, part.records) : std::move(part.records);
-            narrowed = true;
-            if (out.records.empty())
+            // Neighbours, and literals at most MaxSkipBetween + 1 apart with a wildcard
+            // between them (a run of literals is held by its neighbouring pairs already).
+            for (std::size_t j = i + 1; j < seg.size() && j - i <= std::size_t(MaxSkipBetween) + 1; ++j) {
+                if (!seg[j].literal)
+                    continue;
+                if (auto keys = keysOf(seg[i], seg[j], j - i)) {
+                    add(std::move(*keys));
+                    covered[i] = covered[j] = true;
+                }
                 break;
+            }
         }
-        if (narrowed)
-            out.kind = Lookup::Kind::Candidates;
+        for (std::size_t i = 0; i < seg.size(); ++i) {
+            if (seg[i].literal && !covered[i]) {
+                std::vector<std::uint64_t> keys;
+                for (char32_t c : seg[i].members)
+                    keys.push_back(charKey(c));
+                add(std::move(keys));
+            }
+        }
     }
-    if (out.kind == Lookup::Kind::Candidates) {
-        std::uint64_t bytes = 0;
-        for (std::uint32_t r : out.records)
-            bytes += m_recordBytes[r];
-        if (bytes * 4 > m_contentBytes) {
-            out.kind = Lookup::Kind::Scan;
-            out.records.clear();
+    if (constraints.empty())
+        return out;
+    if (floating) {
+        // Exact: one literal; or two at most MaxSkipBetween + 1 apart with only _ between,
+        // looked up as their pair or skip pair.
+        const std::vector<Position>& seg = segments[1];
+        exact = constraints.size() == 1 && seg.front().literal && seg.back().literal
+                && std::all_of(seg.begin() + 1, seg.end() - 1, [](const Position& p) { return p.anyOne; });
+    }
+
+    std::sort(constraints.begin(), constraints.end(),
+              [](const Constraint& a, const Constraint& b) { return a.weight < b.weight; });
+    for (std::size_t i = 0; i < constraints.size(); ++i) {
+        std::vector<std::uint32_t> set;
+        for (std::uint64_t k : constraints[i].keys)
+            set = unite(set, recordsOf(k));
+        out.records = i == 0 ? std::move(set) : intersect(out.records, set);
+        if (out.records.empty())
+            break;
+    }
+    out.kind = exact ? Lookup::Kind::Exact : Lookup::Kind::Candidates;
+
+    // A literal beside a wildcard, %咳[!嗽]% or %_中%: the records of the literal where it
+    // never stands beside an excluded character and not at the record's edge on the
+    // wildcard's side surely match.
+    if (!exact && floating && segments[1].size() == 2 && out.records.size() > 0) {
+        const Position& a = segments[1][0];
+        const Position& b = segments[1][1];
+        const bool after = a.literal && !b.literal;  // the wildcard follows the literal
+        const Position& lit = after ? a : b;
+        const Position& wild = after ? b : a;
+        if (lit.literal && !wild.literal && wild.exclude
+            && lit.members.size() * wild.exclude->size() <= MaxPairsPerPosition) {
+            std::vector<std::uint32_t> sure;
+            for (char32_t c : lit.members) {
+                std::vector<std::uint32_t> ruledOut = recordsOf(after ? lastKey(c) : firstKey(c));
+                for (char32_t x : *wild.exclude)
+                    ruledOut = unite(ruledOut, recordsOf(after ? pairKey(c, x) : pairKey(x, c)));
+                std::vector<std::uint32_t> mine;
+                const std::vector<std::uint32_t> holding = recordsOf(charKey(c));
+                std::set_difference(holding.begin(), holding.end(), ruledOut.begin(), ruledOut.end(),
+                                    std::back_inserter(mine));
+                sure = unite(sure, mine);
+            }
+            out.sure = std::move(sure);
         }
     }
     return out;

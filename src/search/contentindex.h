@@ -8,19 +8,31 @@
 // holds a pair exactly when one of its blocks lists it. Two characters with only
 // punctuation, blanks or line breaks between them ("枝，芍", "枝∶芍"), as
 // isSkippedByPunctuationBlindSearch decides, are listed as a bridging pair, in a key space
-// of their own, for the punctuation-blind search.
+// of their own, for the punctuation-blind search. Two common characters (each in more than
+// two blocks in three) with one or two characters of any kind between them are listed as a
+// skip pair ("中x湯", "中，\n湯"), and the first and last character of each record too; a
+// rarer character's own list narrows a search well enough, and the index stays small.
 //
 //   %參%, %人參%      exact: the records listed under 參 / 人參, no text read
 //   %[參蔘]%, %人[參蔘]% exact: the records listed under 參 or 蔘 / 人參 or 人蔘
+//   %中_湯%, %中__湯%  exact when 中 and 湯 are both common: the skip pair (中, 湯) one or
+//                     two apart; else candidates: the records holding 中 and 湯
 //   %人參湯%          candidates: the records listed under every pair (人參, 參湯);
 //                     the caller tests only those (likewise %人[參蔘]湯%)
-//   %山_水%           candidates: the records holding every literal run (山 and 水)
+//   %桂[枝麻]湯%       candidates: the pairs (桂枝 or 桂麻, 枝湯 or 麻湯) and the skip pair
+//                     (桂, 湯) when both are common
+//   %咳[!嗽]%         candidates: the records of 咳; sure among them, so not read: those
+//                     with no 咳嗽 whose last character is not 咳 (each 咳 there has a
+//                     character after it, and it is not 嗽). Likewise %咳_% (no pair ruled
+//                     out), %[!嗽]咳% and %_咳% (by the record's first character)
+//   %山_水_%, %中___湯% candidates: the records holding every literal (and pair of them
+//                     the index lists); a trailing _ or a gap of three leaves exactness
 //   %桂%枝%芍%         likewise (桂, 枝 and 芍)
 //   %%                every record with content
 //   %_%, %[!a]%       no literal to look up: the caller scans
-// A lookup whose candidates hold more than a quarter of the content bytes, or whose rarest
-// key is in more than a quarter of the blocks, also asks for a scan, which then costs
-// little more than testing the candidates one by one.
+// A lookup whose candidates that still need reading hold more than a quarter of the content
+// bytes also asks for a scan, which then costs little more than testing the candidates one
+// by one.
 
 #include "catalogue.h"
 #include "likescanner.h"
@@ -57,9 +69,16 @@ public:
         };
         Kind kind = Kind::Scan;
         std::vector<std::uint32_t> records;  // ascending
+        // Candidates: those of `records` known to match without reading them, ascending.
+        std::vector<std::uint32_t> sure;
     };
     // `scanner` is the compiled `pattern`.
     Lookup lookup(std::string_view pattern, const LikeScanner& scanner) const;
+    // The same however many records the candidates are: never Scan for a pattern with a
+    // literal the index lists. For a search that only needs to know which records hold the
+    // pattern, to leave them out (a NOT term), where testing the candidates is never more
+    // work than testing every record.
+    Lookup holding(std::string_view pattern, const LikeScanner& scanner) const;
 
     // The records that may hold `keyword` (a keyword's Jet form without its skipped
     // characters, as KeywordMatcher::jetForm(false) gives it) with punctuation, blanks and
@@ -123,8 +142,10 @@ private:
     // The encoded size of a key's list: about its number of blocks (one byte a block for
     // a key in many blocks), used to rank keys by cost.
     std::size_t listBytes(std::uint64_t key) const;
-    // Candidates for a literal run of folded characters.
-    Lookup lookupRun(const std::vector<char32_t>& run) const;
+    // lookup() before it weighs the candidates against a scan.
+    Lookup narrow(std::string_view pattern, const LikeScanner& scanner) const;
+    // Whether the skip pairs of `c` with other common characters are listed.
+    bool isCommon(char32_t c) const;
 
     // The parts: held here after a build, or in a mapped cache file kept by m_keepAlive.
     std::span<const std::uint64_t> m_bucketKeys;

@@ -138,12 +138,18 @@ private:
     std::size_t m_used = 0;
 };
 
-// Calls visit(block, key) for every character and pair of every block.
+// Whether each folded character (by code point) is common, as isCommonWeight decides:
+// its skip pairs with other common characters are listed. Empty: none is.
+using CommonCharacters = std::vector<std::uint8_t>;
+
+// Calls visit(block, key) for every character and pair of every block, the first and last
+// character of every record, and the skip pairs of the characters `common` marks.
 // Returns false when `cancel` was set on the way.
 template <typename Visit>
 bool forEachKey(const Catalogue& catalogue, std::size_t blockBytes, const std::atomic<bool>* cancel,
-                Visit&& visit, std::vector<std::uint32_t>* blockRecord)
+                Visit&& visit, std::vector<std::uint32_t>* blockRecord, const CommonCharacters& common)
 {
+    auto isCommon = [&common](char32_t c) { return c < common.size() && common[c]; };
     std::uint32_t block = 0;
     for (std::size_t r = 0; r < catalogue.size(); ++r) {
         if (cancel && r % 1024 == 0 && cancel->load(std::memory_order_relaxed))
@@ -157,6 +163,11 @@ bool forEachKey(const Catalogue& catalogue, std::size_t blockBytes, const std::a
         char32_t previous = 0;
         bool havePrevious = false;
         std::uint32_t previousBlock = block;
+        // The two characters before the previous one (for the skip pairs), common or not.
+        char32_t before[MaxSkipBetween] = {};
+        std::uint32_t beforeBlock[MaxSkipBetween] = {};
+        bool beforeCommon[MaxSkipBetween] = {};
+        std::size_t seen = 0;  // characters of the record so far
         // The last character the punctuation-blind search keeps, and whether any were
         // skipped since.
         char32_t kept = 0;
@@ -175,9 +186,16 @@ bool forEachKey(const Catalogue& catalogue, std::size_t blockBytes, const std::a
             const char32_t raw = nextCodePoint(text, pos);
             const char32_t c = jetFoldFast(raw);
             visit(block, charKey(c));
-            // The pair ending here belongs to the block where it starts.
+            if (seen == 0)
+                visit(block, firstKey(c));
+            // The pair ending here belongs to the block where it starts; so do skip pairs.
             if (havePrevious)
                 visit(previousBlock, pairKey(previous, c));
+            const bool commonHere = isCommon(c);
+            for (std::size_t k = 0; k < MaxSkipBetween && k + 1 < seen; ++k) {
+                if (commonHere && beforeCommon[k])
+                    visit(beforeBlock[k], skipKey(before[k], c, int(k) + 1));
+            }
             if (isSkippedByPunctuationBlindSearch(raw)) {
                 skipped = haveKept;
             } else {
@@ -188,10 +206,20 @@ bool forEachKey(const Catalogue& catalogue, std::size_t blockBytes, const std::a
                 haveKept = true;
                 skipped = false;
             }
+            for (std::size_t k = MaxSkipBetween - 1; k > 0; --k) {
+                before[k] = before[k - 1];
+                beforeBlock[k] = beforeBlock[k - 1];
+                beforeCommon[k] = beforeCommon[k - 1];
+            }
+            before[0] = previous;
+            beforeBlock[0] = previousBlock;
+            beforeCommon[0] = havePrevious && isCommon(previous);
             previous = c;
             previousBlock = block;
             havePrevious = true;
+            ++seen;
         }
+        visit(previousBlock, lastKey(previous));
         ++block;
     }
     return true;
@@ -268,13 +296,46 @@ void onThreads(unsigned threads, Work&& work)
 template <typename Visit>
 bool passOverOwnKeys(const Catalogue& catalogue, std::size_t blockBytes, const std::atomic<bool>* cancel,
                      KeyTable& table, unsigned t, unsigned threads, Visit& visit,
-                     std::vector<std::uint32_t>* blockRecord)
+                     std::vector<std::uint32_t>* blockRecord, const CommonCharacters& common)
 {
     Prefetching<Visit> batched(table, visit);
     auto own = [&](std::uint32_t block, std::uint64_t key) { batched.offer(block, key, ownerOf(key, threads) == t); };
-    const bool done = forEachKey(catalogue, blockBytes, cancel, own, blockRecord);
+    const bool done = forEachKey(catalogue, blockBytes, cancel, own, blockRecord, common);
     batched.flush();
     return done;
+}
+
+// The common characters: every character's list weighed as its gaps would be written
+// (the same bytes the lookups read back from the list's header). False when `cancel` was
+// set on the way.
+bool findCommonCharacters(const Catalogue& catalogue, std::size_t blockBytes, const std::atomic<bool>* cancel,
+                          CommonCharacters& common)
+{
+    struct Weight {
+        std::uint32_t lastBlock = KeyTable::NoBlock;
+        std::uint32_t bytes = 0;
+    };
+    std::vector<Weight> weights(0x110000);
+    std::uint32_t blocks = 0;
+    auto count = [&](std::uint32_t block, std::uint64_t key) {
+        blocks = std::max(blocks, block + 1);
+        if (key >= (std::uint64_t(1) << 42) || (key & 0x1FFFFF) != 0x1FFFFF)
+            return;
+        const std::size_t c = std::size_t(key >> 21);
+        if (c >= weights.size())
+            weights.resize(c + 1);
+        Weight& w = weights[c];
+        if (w.lastBlock != block) {
+            w.bytes += std::uint32_t(varintBytes(w.lastBlock == KeyTable::NoBlock ? block : block - w.lastBlock - 1));
+            w.lastBlock = block;
+        }
+    };
+    if (!forEachKey(catalogue, blockBytes, cancel, count, nullptr, CommonCharacters()))
+        return false;
+    common.assign(weights.size(), 0);
+    for (std::size_t c = 0; c < weights.size(); ++c)
+        common[c] = isCommonWeight(weights[c].bytes, blocks);
+    return true;
 }
 
 unsigned buildThreads(unsigned asked, std::uint64_t contentBytes)
@@ -303,6 +364,10 @@ std::shared_ptr<const ContentIndex> ContentIndex::build(const Catalogue& catalog
     }
     threads = buildThreads(threads, index->m_contentBytes);
 
+    CommonCharacters common;
+    if (!findCommonCharacters(catalogue, blockBytes, cancel, common))
+        return nullptr;
+
     // First pass: the bytes of each key's list. The tables hold only the keys; the lists
     // are written straight into their final place by the second pass.
     std::vector<KeyTable> tables(threads);
@@ -318,7 +383,7 @@ std::shared_ptr<const ContentIndex> ContentIndex::build(const Catalogue& catalog
             }
         };
         if (!passOverOwnKeys(catalogue, blockBytes, cancel, table, t, threads, count,
-                             t == 0 ? &index->m_ownBlockRecord : nullptr))
+                             t == 0 ? &index->m_ownBlockRecord : nullptr, common))
             stopped = true;
     });
     if (stopped)
@@ -423,7 +488,7 @@ std::shared_ptr<const ContentIndex> ContentIndex::build(const Catalogue& catalog
                 s.lastBlock = block;
             }
         };
-        if (!passOverOwnKeys(catalogue, blockBytes, cancel, table, t, threads, fill, nullptr))
+        if (!passOverOwnKeys(catalogue, blockBytes, cancel, table, t, threads, fill, nullptr, common))
             stopped = true;
     });
     if (stopped)

@@ -19,6 +19,26 @@ inline std::uint64_t pairKey(char32_t a, char32_t b) { return (std::uint64_t(a) 
 // A bridging pair: a and b with only characters that the punctuation-blind search skips
 // between them ("桂枝，芍藥" bridges 枝 and 芍). A key space of its own, above the others.
 inline std::uint64_t bridgeKey(char32_t a, char32_t b) { return (std::uint64_t(1) << 62) | pairKey(a, b); }
+// A skip pair: a, then `between` (1 or 2) characters of any kind, then b ("中x湯" holds the
+// skip pair (中, 湯) with one between). A key space for each distance, below the bridging
+// pairs. Listed only when both characters are common (isCommonWeight of their lists), so
+// that the index stays small: a rarer character's own list already narrows a search down.
+inline constexpr int MaxSkipBetween = 2;
+inline std::uint64_t skipKey(char32_t a, char32_t b, int between)
+{
+    return (std::uint64_t(between) << 58) | pairKey(a, b);
+}
+// The first and the last character of a record's content, for a pattern that needs a
+// character before or after a literal (%_中%, %咳[!嗽]%): an occurrence at the record's
+// edge has none there.
+inline std::uint64_t firstKey(char32_t c) { return (std::uint64_t(3) << 58) | charKey(c); }
+inline std::uint64_t lastKey(char32_t c) { return (std::uint64_t(4) << 58) | charKey(c); }
+// A character is common when its list, counted in the bytes of its gaps, is longer than
+// two thirds of all blocks; the skip pairs of two common characters are listed. (One in
+// two would add 0.21 times the content to the index of a store of dense medical text, one
+// in sixteen 0.9 times.) The build and the lookups both decide by this one test, from the
+// same list weights.
+inline bool isCommonWeight(std::uint64_t weight, std::uint64_t blocks) { return weight * 3 > blocks * 2; }
 
 inline std::size_t varintBytes(std::uint64_t v)
 {

@@ -54,9 +54,11 @@ public:
     QString subject(std::size_t row) const;
     QString htm(std::size_t row) const;
 
+    // The row's record number in catalogue(), for a row that knows it (hasRecord).
+    std::uint32_t recordOf(std::size_t row) const { return row < m_records.size() ? m_records[row] : NoRecord; }
+
 private:
     static constexpr std::uint32_t NoRecord = UINT32_MAX;
-    std::uint32_t recordOf(std::size_t row) const { return row < m_records.size() ? m_records[row] : NoRecord; }
 
     std::string m_text;
     // Packed row i's subject starts at m_rowStart[i] and ends at m_htmStart[i]; its htm

@@ -2,6 +2,7 @@
 
 #include "connection.h"
 #include "keywordmatch.h"
+#include "likescanner.h"
 #include "messages.h"
 #include "storeindex.h"
 
@@ -87,6 +88,106 @@ std::optional<std::vector<std::uint32_t>> punctuationBlindRecords(const ContentI
     return out;
 }
 
+// The NOT terms as the index answers them, for the records a filter is asked about.
+//   unguarded term, Exact lookup       its records are ruled out, no text read
+//   unguarded term, Candidates         only its candidates are read, for that term alone
+//   guarded term (X holds a keyword)   only the records that may hold X need the term
+//   a term the index cannot narrow     stays in every record's filter
+struct IndexedNots {
+    std::vector<std::uint8_t> excluded;  // per record: holds an unguarded term
+    std::vector<std::uint8_t> guarded;   // per record: may hold a guarded term
+    KeywordRoles fewer;                  // the roles without the terms answered here
+    KeywordRoles more;                   // the same, with the guarded terms back
+};
+
+// The records that may hold `text` (nullopt when the index cannot say), with those among
+// them that surely do; `exact` when they are exactly the records that hold it.
+struct Holding {
+    std::vector<std::uint32_t> records;
+    std::vector<std::uint32_t> sure;
+    bool exact = true;
+};
+std::optional<Holding> holdingOf(const ContentIndex& index, const QString& text, MatchOptions options)
+{
+    Holding out;
+    for (const QString& form : KeywordMatcher(text, options).jetForms(false)) {
+        std::vector<std::uint32_t> records;
+        std::vector<std::uint32_t> sure;
+        if (options.ignorePunct) {
+            std::optional<std::vector<std::uint32_t>> mine = index.punctuationBlindCandidates(form.toStdString());
+            if (!mine)
+                return std::nullopt;
+            records = std::move(*mine);
+            out.exact = false;
+        } else {
+            const std::string pattern = "%" + form.toStdString() + "%";
+            const LikeScanner scanner(pattern);
+            ContentIndex::Lookup l = index.holding(pattern, scanner);
+            if (l.kind == ContentIndex::Lookup::Kind::Exact) {
+                records = std::move(l.records);
+                sure = records;
+            } else if (l.kind == ContentIndex::Lookup::Kind::Candidates) {
+                records = std::move(l.records);
+                sure = std::move(l.sure);
+                out.exact = false;
+            } else {
+                return std::nullopt;
+            }
+        }
+        std::vector<std::uint32_t> joined;
+        std::set_union(out.records.begin(), out.records.end(), records.begin(), records.end(),
+                       std::back_inserter(joined));
+        out.records.swap(joined);
+        joined.clear();
+        std::set_union(out.sure.begin(), out.sure.end(), sure.begin(), sure.end(), std::back_inserter(joined));
+        out.sure.swap(joined);
+    }
+    return out;
+}
+
+// `wanted`: per record, whether the filter will be asked about it.
+IndexedNots indexedNots(const Catalogue& catalogue, const ContentIndex& index, const QueryPlan& plan,
+                        const std::vector<std::uint8_t>& wanted)
+{
+    const MatchOptions options{plan.switches.variants, plan.switches.ignorePunct};
+    IndexedNots out;
+    out.excluded.assign(catalogue.size(), 0);
+    out.guarded.assign(catalogue.size(), 0);
+    out.fewer = plan.roles;
+    out.fewer.nots.clear();
+    out.more = out.fewer;
+    for (const KeywordRoles::Not& term : plan.roles.nots) {
+        const std::optional<Holding> h = holdingOf(index, term.text, options);
+        if (!h) {
+            out.fewer.nots.append(term);
+            out.more.nots.append(term);
+            continue;
+        }
+        if (!term.guarded.isEmpty()) {
+            for (std::uint32_t r : h->records)
+                out.guarded[r] = 1;
+            out.more.nots.append(term);
+            continue;
+        }
+        for (std::uint32_t r : h->sure)
+            out.excluded[r] = 1;
+        if (h->exact)
+            continue;
+        const KeywordMatcher matcher(term.text, options);
+        std::size_t s = 0;
+        for (std::uint32_t r : h->records) {
+            while (s < h->sure.size() && h->sure[s] < r)
+                ++s;
+            if ((s < h->sure.size() && h->sure[s] == r) || !wanted[r] || out.excluded[r])
+                continue;
+            const Catalogue::Value v = catalogue.content(r);
+            if (v && matcher.occursInUtf8(*v, plan.switches.ignorePunct))
+                out.excluded[r] = 1;
+        }
+    }
+    return out;
+}
+
 }  // namespace
 
 std::shared_ptr<const ResultRows> filterRows(const Catalogue& catalogue, const QueryPlan& plan,
@@ -99,9 +200,39 @@ std::shared_ptr<const ResultRows> filterRows(const Catalogue& catalogue, const Q
     bool byRecord = candidates.catalogue().get() == &catalogue;
     for (std::size_t r = 0; byRecord && r < candidates.size(); ++r)
         byRecord = candidates.hasRecord(r);
+    // Records the index rules out cannot pass: only the others are read.
+    const auto narrowed = index ? punctuationBlindRecords(*index, plan) : std::nullopt;
+
+    // NOT terms answered from the index: then each record is judged by a filter without
+    // the terms it cannot hold.
+    std::optional<IndexedNots> nots;
+    std::optional<RecordFilter> fewer;
+    std::optional<RecordFilter> more;
+    if (index && !plan.roles.nots.isEmpty()) {
+        std::vector<std::uint8_t> wanted(catalogue.size(), byRecord || narrowed ? 0 : 1);
+        if (byRecord) {
+            for (std::size_t r = 0; r < candidates.size(); ++r)
+                wanted[candidates.recordOf(r)] = 1;
+        } else if (narrowed) {
+            for (std::uint32_t rec : *narrowed)
+                wanted[rec] = 1;
+        }
+        nots = indexedNots(catalogue, *index, plan, wanted);
+        const bool anyMode = plan.built.modeKey == QLatin1String("mod4");
+        fewer.emplace(nots->fewer, plan.switches, anyMode, plan.chosen);
+        more.emplace(nots->more, plan.switches, anyMode, plan.chosen);
+    }
+    auto passes = [&](std::size_t rec, std::optional<std::string_view> content) {
+        if (!nots)
+            return filter.matches(content);
+        if (nots->excluded[rec])
+            return false;
+        return (nots->guarded[rec] ? *more : *fewer).matches(content);
+    };
+
     if (byRecord) {
         for (std::size_t r = 0; r < candidates.size(); ++r) {
-            if (filter.matches(candidates.contentUtf8(r)))
+            if (passes(candidates.recordOf(r), candidates.contentUtf8(r)))
                 rows->appendRow(candidates, r);
         }
         return rows;
@@ -123,11 +254,10 @@ std::shared_ptr<const ResultRows> filterRows(const Catalogue& catalogue, const Q
     auto test = [&](std::size_t rec) {
         const auto it = passing.find(key(catalogue.subject(rec).value_or(std::string_view()),
                                          catalogue.htm(rec).value_or(std::string_view())));
-        if (it != passing.end() && filter.matches(catalogue.content(rec)))
+        if (it != passing.end() && passes(rec, catalogue.content(rec)))
             ++it->second;
     };
-    // Records the index rules out cannot pass: only the others are read.
-    if (const auto narrowed = index ? punctuationBlindRecords(*index, plan) : std::nullopt) {
+    if (narrowed) {
         for (std::uint32_t rec : *narrowed)
             test(rec);
     } else {

@@ -20,6 +20,7 @@ private slots:
     void sameRecordsAsTheScan();
     void lookupKinds_data();
     void lookupKinds();
+    void skipPairsOfCommonCharactersAreExact();
     void punctuationBlindCandidatesHoldEveryMatch_data();
     void punctuationBlindCandidatesHoldEveryMatch();
     void unsoundPartsAreRefused_data();
@@ -49,6 +50,8 @@ void ContentIndexTest::initTestCase()
         "桂枝，\n芍藥「甘草」 三兩",
         "桂枝 芍 藥",
         "桂枝湯∶方∙芍藥○甘草〇人參□黃芩",
+        // A literal beside a gap or a negated class, at the record's edges too.
+        "咳嗽", "咳", "咳嗽咳", "久咳不已", "咳咳嗽", "嗽咳", "中x湯", "中\n，湯", "x中湯", "中湯中", "中ab湯",
     };
     for (std::size_t i = 0; i < texts.size(); ++i)
         m_catalogue.append("s", "h", texts[i], "d");
@@ -74,6 +77,14 @@ void ContentIndexTest::sameRecordsAsTheScan_data()
         "%𠀀𠀁%", "%\xe4\xba\xba%", "%人%", "%參人%", "%人參%", "%之乎%", "%也之%", "%[a-f]ever%",
         "%[人參][參湯]%", "%熱頭痛，惡寒。人參三錢x%", "%發%熱%", "%發%熱%頭%痛%", "%人%參%湯%", "%湯%人%",
         "%s%t%r%", "%人_參%", "%之乎%人參%", "%發熱%[!x]%惡寒%", "%桂%黃%湯%", "%湯∶方%", "%湯方%",
+        // Two literals one, two or three apart (skip pairs), with classes, at the edges.
+        "%之_者%", "%之__也%", "%乎__乎%", "%之___之%", "%也_乎%", "%中_湯%", "%中__湯%", "%中___湯%",
+        "%中_湯_%", "%_中_湯%", "中_湯", "%中_湯", "中_%", "%人_湯%", "%發_頭%", "%熱__痛%", "%桂[枝]湯%",
+        "%桂_湯%", "%[桂麻]_湯%", "%[之也]_[者乎]%", "%之_者_之%", "%之_[者乎]__也%", "%F_V%", "%a_b%",
+        "%𠀀_%", "%\xe4\xba_%", "%_\xe5%", "%枝_\n%", "%中[!x]湯%", "%中[一-龥]湯%", "%之_%也_乎%",
+        // A literal beside a gap or a negated class.
+        "%咳[!嗽]%", "%[!嗽]咳%", "%咳[!嗽久]%", "%咳_%", "%_咳%", "%人[!參]%", "%[!人]參%", "%參_%",
+        "%_人%", "%人_%", "%[咳參][!嗽]%", "%[!a]t%", "%中[!湯]%", "%咳[!嗽]", "咳[!嗽]%", "%咳[!一-龥]%",
     };
     for (const QString& p : single)
         QTest::newRow(p.toUtf8().constData()) << QStringList{p};
@@ -81,11 +92,35 @@ void ContentIndexTest::sameRecordsAsTheScan_data()
     QTest::newRow("indexed and scanned") << QStringList{"%發%", "%_%"};
     QTest::newRow("empty and literal") << QStringList{"%%", "%fever%"};
     QTest::newRow("nothing in common") << QStringList{"%桂枝%", "%fever%", "%[!a]%"};
+    QTest::newRow("gaps and a negated class") << QStringList{"%咳[!嗽]%", "%之_者%", "%咳_%"};
+    QTest::newRow("negated classes") << QStringList{"%咳[!嗽]%", "%[!咳]嗽%"};
 }
 
 void ContentIndexTest::sameRecordsAsTheScan()
 {
     QFETCH(QStringList, patterns);
+    // Each lookup keeps its word: exact records are the matches, candidates hold them all,
+    // and the records it is sure of do match.
+    for (const QString& p : patterns) {
+        const std::string pattern = p.toStdString();
+        const LikeScanner scanner(pattern);
+        std::vector<std::uint32_t> matching;
+        for (std::size_t r = 0; r < m_catalogue.size(); ++r) {
+            if (const Catalogue::Value v = m_catalogue.content(r); v && scanner.matches(*v))
+                matching.push_back(std::uint32_t(r));
+        }
+        for (const auto& index : m_indexes) {
+            for (const ContentIndex::Lookup& l : {index->lookup(pattern, scanner), index->holding(pattern, scanner)}) {
+                using Kind = ContentIndex::Lookup::Kind;
+                if (l.kind == Kind::Exact)
+                    QCOMPARE(l.records, matching);
+                if (l.kind != Kind::Candidates)
+                    continue;
+                QVERIFY(std::includes(l.records.begin(), l.records.end(), matching.begin(), matching.end()));
+                QVERIFY(std::includes(matching.begin(), matching.end(), l.sure.begin(), l.sure.end()));
+            }
+        }
+    }
     for (const auto match : {StatementPlan::Match::All, StatementPlan::Match::Any}) {
         StatementPlan plan;
         plan.match = match;
@@ -116,6 +151,11 @@ void ContentIndexTest::lookupKinds_data()
     QTest::newRow("empty") << "%%" << int(Kind::Everything);
     QTest::newRow("no literal") << "%_%" << int(Kind::Scan);
     QTest::newRow("negated class") << "%[!a]%" << int(Kind::Scan);
+    QTest::newRow("common characters three apart") << "%中___湯%" << int(Kind::Candidates);
+    QTest::newRow("a rare character one apart") << "%發_頭%" << int(Kind::Candidates);
+    QTest::newRow("a gap at the end") << "%中_湯_%" << int(Kind::Candidates);
+    QTest::newRow("a negated class between") << "%中[!x]湯%" << int(Kind::Candidates);
+    QTest::newRow("a literal and a negated class") << "%咳[!嗽]%" << int(Kind::Candidates);
 }
 
 void ContentIndexTest::lookupKinds()
@@ -125,6 +165,23 @@ void ContentIndexTest::lookupKinds()
     const std::string p = pattern.toStdString();
     const LikeScanner scanner(p);
     QCOMPARE(int(m_indexes.back()->lookup(p, scanner).kind), kind);
+}
+
+// 中 and 湯 are in most blocks here: their skip pairs are listed, and answer exactly.
+void ContentIndexTest::skipPairsOfCommonCharactersAreExact()
+{
+    Catalogue catalogue;
+    for (const char* text : {"中x湯", "中ab湯", "中湯", "x中y湯"})
+        catalogue.append("s", "h", std::string(text), "d");
+    const auto index = ContentIndex::build(catalogue);
+    using Kind = ContentIndex::Lookup::Kind;
+    using Records = std::vector<std::uint32_t>;
+    for (const auto& [pattern, records] : {std::pair<std::string, Records>{"%中_湯%", {0, 3}}, {"%中__湯%", {1}}}) {
+        const LikeScanner scanner(pattern);
+        const ContentIndex::Lookup l = index->lookup(pattern, scanner);
+        QCOMPARE(int(l.kind), int(Kind::Exact));
+        QCOMPARE(l.records, records);
+    }
 }
 
 // Every record where the punctuation-blind matcher finds the keyword is a candidate (and

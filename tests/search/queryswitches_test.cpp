@@ -331,6 +331,21 @@ void QuerySwitchesTest::rowsEqualReference_data()
                              "干姜 NEAR/3 后世",
                              "+干姜 !乾薑一兩",
                              "附子 !干姜附子",
+                             // NOT terms the index answers: exact lists, candidates,
+                             // gaps, negated classes, guarded, several at once
+                             "柴胡 !黃芩 !甘草",
+                             "+柴胡 !柴胡湯 !黃芩",
+                             "!柴胡湯 !人參",
+                             "!柴 !芍",
+                             "桂枝 !桂_芍",
+                             "桂枝 !枝__藥",
+                             "!湯[!主]",
+                             "柴胡 ![!小]柴",
+                             "!_",
+                             "!%",
+                             "甘草 !甘草 !人參",
+                             "人參 !人[參蔘]",
+                             "!桂枝芍藥 !干姜",
                              ""};
     for (const char* q : queries)
         for (int s = 0; s < 8; ++s)
