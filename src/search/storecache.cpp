@@ -38,7 +38,7 @@ namespace orlemis::search {
 namespace {
 
 constexpr char Magic[8] = {'O', 'R', 'L', 'M', 'C', 'A', 'C', 'H'};
-constexpr std::uint32_t Version = 6;
+constexpr std::uint32_t Version = 7;
 
 // The sections, in file order.
 enum Section {
