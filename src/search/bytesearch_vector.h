@@ -12,6 +12,8 @@
 #define ORLEMIS_X86 1
 #endif
 
+#include "bytesearchneedle.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -50,6 +52,48 @@ inline std::size_t findScalar(const char* h, std::size_t hn, const char* nd, std
             return i;
     }
     return NotFound;
+}
+
+// The chosen needles that occur at h + at (each must end by h + hn): a mask of them.
+inline std::uint32_t needlesAt(const char* h, std::size_t hn, std::size_t at, const NeedleBytes* nds,
+                               const unsigned* chosen, std::size_t k)
+{
+    std::uint32_t which = 0;
+    for (std::size_t j = 0; j < k; ++j) {
+        const NeedleBytes& nd = nds[chosen[j]];
+        if (at + nd.size <= hn && equalAt(h + at, nd.data, nd.size, nd.foldAscii))
+            which |= std::uint32_t(1) << chosen[j];
+    }
+    return which;
+}
+
+// The active needles as a list of indexes; their count.
+inline std::size_t activeNeedles(std::uint32_t active, std::size_t count, unsigned* chosen)
+{
+    std::size_t k = 0;
+    for (unsigned i = 0; i < count && i < MaxNeedles; ++i) {
+        if (active & (std::uint32_t(1) << i))
+            chosen[k++] = i;
+    }
+    return k;
+}
+
+inline std::size_t findAnyScalarFrom(const char* h, std::size_t hn, std::size_t from, const NeedleBytes* nds,
+                                     const unsigned* chosen, std::size_t k, std::uint32_t& which)
+{
+    for (std::size_t at = from; at < hn; ++at) {
+        if ((which = needlesAt(h, hn, at, nds, chosen, k)))
+            return at;
+    }
+    return NotFound;
+}
+
+inline std::size_t findAnyScalar(const char* h, std::size_t hn, const NeedleBytes* nds, std::size_t count,
+                                 std::uint32_t active, std::uint32_t& which)
+{
+    unsigned chosen[MaxNeedles];
+    const std::size_t k = activeNeedles(active, count, chosen);
+    return findAnyScalarFrom(h, hn, 0, nds, chosen, k, which);
 }
 
 // The two needle bytes that the vector filter compares at every position: the last byte,
@@ -114,6 +158,67 @@ std::size_t findVector(const char* h, std::size_t hn, const char* nd, std::size_
     }
     const std::size_t r = findScalar(h + p, hn - p, nd, n, fold);
     return r == NotFound ? NotFound : p + r;
+}
+
+// findVector for several needles: each needle's two probe bytes are compared at every
+// position, the vectors loaded once for each distinct probe offset, and a position where
+// some needle's probes agree is checked in full for every needle.
+template <class Ops>
+std::size_t findAnyVector(const char* h, std::size_t hn, const NeedleBytes* nds, std::size_t count,
+                          std::uint32_t active, std::uint32_t& which)
+{
+    constexpr std::size_t W = Ops::Width;
+    using Bytes = ByteVector<W>;
+    using V = typename Bytes::Type;
+    unsigned chosen[MaxNeedles];
+    const std::size_t k = activeNeedles(active, count, chosen);
+    which = 0;
+    if (k == 0)
+        return NotFound;
+    // Each needle's probes as indexes into the distinct offsets.
+    std::size_t offsets[2 * MaxNeedles];
+    std::size_t offsetCount = 0;
+    unsigned at0[MaxNeedles], at1[MaxNeedles];
+    V f0[MaxNeedles], f1[MaxNeedles], o0[MaxNeedles], o1[MaxNeedles];
+    std::size_t reach = 0;  // the furthest probe offset
+    auto offsetIndex = [&](std::size_t off) {
+        for (std::size_t i = 0; i < offsetCount; ++i) {
+            if (offsets[i] == off)
+                return unsigned(i);
+        }
+        offsets[offsetCount] = off;
+        return unsigned(offsetCount++);
+    };
+    for (std::size_t j = 0; j < k; ++j) {
+        const NeedleBytes& nd = nds[chosen[j]];
+        const Probe pr = probeFor(nd.data, nd.size);
+        at0[j] = offsetIndex(pr.first);
+        at1[j] = offsetIndex(pr.last);
+        reach = pr.last > reach ? pr.last : reach;
+        const auto b0 = static_cast<unsigned char>(nd.data[pr.first]);
+        const auto b1 = static_cast<unsigned char>(nd.data[pr.last]);
+        f0[j] = Bytes::splat(b0);
+        f1[j] = Bytes::splat(b1);
+        o0[j] = Bytes::splat(nd.foldAscii && isLowerAscii(b0) ? 0x20 : 0);
+        o1[j] = Bytes::splat(nd.foldAscii && isLowerAscii(b1) ? 0x20 : 0);
+    }
+    std::size_t p = 0;
+    V x[2 * MaxNeedles];
+    for (; p + reach + W <= hn; p += W) {
+        for (std::size_t i = 0; i < offsetCount; ++i)
+            std::memcpy(&x[i], h + p + offsets[i], W);
+        V hit = ((x[at0[0]] | o0[0]) == f0[0]) & ((x[at1[0]] | o1[0]) == f1[0]);
+        for (std::size_t j = 1; j < k; ++j)
+            hit |= ((x[at0[j]] | o0[j]) == f0[j]) & ((x[at1[j]] | o1[j]) == f1[j]);
+        std::uint32_t mask = Ops::movemask(hit);
+        while (mask) {
+            const unsigned b = unsigned(__builtin_ctz(mask));
+            if ((which = needlesAt(h, hn, p + b, nds, chosen, k)))
+                return p + b;
+            mask &= mask - 1;
+        }
+    }
+    return findAnyScalarFrom(h, hn, p, nds, chosen, k, which);
 }
 
 struct Sse2Ops {
