@@ -161,39 +161,25 @@ std::size_t findVector(const char* h, std::size_t hn, const char* nd, std::size_
 }
 
 // findVector for several needles: each needle's two probe bytes are compared at every
-// position, the vectors loaded once for each distinct probe offset, and a position where
-// some needle's probes agree is checked in full for every needle.
-template <class Ops>
-std::size_t findAnyVector(const char* h, std::size_t hn, const NeedleBytes* nds, std::size_t count,
-                          std::uint32_t active, std::uint32_t& which)
+// position, and a position where some needle's probes agree is checked in full for every
+// needle. N, the needles the loop compares, is fixed so that the loop is unrolled and
+// its vectors stay in registers; the chosen needles fill it, the last one repeated.
+// Without Fold no needle folds letters, and the loop leaves out the case masks.
+template <class Ops, std::size_t N, bool Fold>
+std::size_t findAnyFixed(const char* h, std::size_t hn, const NeedleBytes* nds, const unsigned* chosen,
+                         std::size_t k, std::uint32_t& which)
 {
     constexpr std::size_t W = Ops::Width;
     using Bytes = ByteVector<W>;
     using V = typename Bytes::Type;
-    unsigned chosen[MaxNeedles];
-    const std::size_t k = activeNeedles(active, count, chosen);
-    which = 0;
-    if (k == 0)
-        return NotFound;
-    // Each needle's probes as indexes into the distinct offsets.
-    std::size_t offsets[2 * MaxNeedles];
-    std::size_t offsetCount = 0;
-    unsigned at0[MaxNeedles], at1[MaxNeedles];
-    V f0[MaxNeedles], f1[MaxNeedles], o0[MaxNeedles], o1[MaxNeedles];
+    std::size_t at0[N], at1[N];
+    V f0[N], f1[N], o0[N], o1[N];
     std::size_t reach = 0;  // the furthest probe offset
-    auto offsetIndex = [&](std::size_t off) {
-        for (std::size_t i = 0; i < offsetCount; ++i) {
-            if (offsets[i] == off)
-                return unsigned(i);
-        }
-        offsets[offsetCount] = off;
-        return unsigned(offsetCount++);
-    };
-    for (std::size_t j = 0; j < k; ++j) {
-        const NeedleBytes& nd = nds[chosen[j]];
+    for (std::size_t j = 0; j < N; ++j) {
+        const NeedleBytes& nd = nds[chosen[j < k ? j : k - 1]];
         const Probe pr = probeFor(nd.data, nd.size);
-        at0[j] = offsetIndex(pr.first);
-        at1[j] = offsetIndex(pr.last);
+        at0[j] = pr.first;
+        at1[j] = pr.last;
         reach = pr.last > reach ? pr.last : reach;
         const auto b0 = static_cast<unsigned char>(nd.data[pr.first]);
         const auto b1 = static_cast<unsigned char>(nd.data[pr.last]);
@@ -203,13 +189,19 @@ std::size_t findAnyVector(const char* h, std::size_t hn, const NeedleBytes* nds,
         o1[j] = Bytes::splat(nd.foldAscii && isLowerAscii(b1) ? 0x20 : 0);
     }
     std::size_t p = 0;
-    V x[2 * MaxNeedles];
     for (; p + reach + W <= hn; p += W) {
-        for (std::size_t i = 0; i < offsetCount; ++i)
-            std::memcpy(&x[i], h + p + offsets[i], W);
-        V hit = ((x[at0[0]] | o0[0]) == f0[0]) & ((x[at1[0]] | o1[0]) == f1[0]);
-        for (std::size_t j = 1; j < k; ++j)
-            hit |= ((x[at0[j]] | o0[j]) == f0[j]) & ((x[at1[j]] | o1[j]) == f1[j]);
+        V hit = Bytes::splat(0);
+#pragma GCC unroll 16
+        for (std::size_t j = 0; j < N; ++j) {
+            V x0;
+            V x1;
+            std::memcpy(&x0, h + p + at0[j], W);
+            std::memcpy(&x1, h + p + at1[j], W);
+            if constexpr (Fold)
+                hit |= ((x0 | o0[j]) == f0[j]) & ((x1 | o1[j]) == f1[j]);
+            else
+                hit |= (x0 == f0[j]) & (x1 == f1[j]);
+        }
         std::uint32_t mask = Ops::movemask(hit);
         while (mask) {
             const unsigned b = unsigned(__builtin_ctz(mask));
@@ -219,6 +211,52 @@ std::size_t findAnyVector(const char* h, std::size_t hn, const NeedleBytes* nds,
         }
     }
     return findAnyScalarFrom(h, hn, p, nds, chosen, k, which);
+}
+
+template <class Ops, bool Fold>
+std::size_t findAnyFolding(const char* h, std::size_t hn, const NeedleBytes* nds, const unsigned* chosen,
+                           std::size_t k, std::uint32_t& which)
+{
+    switch (k) {
+    case 2:
+        return findAnyFixed<Ops, 2, Fold>(h, hn, nds, chosen, k, which);
+    case 3:
+        return findAnyFixed<Ops, 3, Fold>(h, hn, nds, chosen, k, which);
+    case 4:
+        return findAnyFixed<Ops, 4, Fold>(h, hn, nds, chosen, k, which);
+    case 5:
+        return findAnyFixed<Ops, 5, Fold>(h, hn, nds, chosen, k, which);
+    case 6:
+        return findAnyFixed<Ops, 6, Fold>(h, hn, nds, chosen, k, which);
+    default:
+        break;
+    }
+    if (k <= 8)
+        return findAnyFixed<Ops, 8, Fold>(h, hn, nds, chosen, k, which);
+    return findAnyFixed<Ops, MaxNeedles, Fold>(h, hn, nds, chosen, k, which);
+}
+
+template <class Ops>
+std::size_t findAnyVector(const char* h, std::size_t hn, const NeedleBytes* nds, std::size_t count,
+                          std::uint32_t active, std::uint32_t& which)
+{
+    unsigned chosen[MaxNeedles];
+    const std::size_t k = activeNeedles(active, count, chosen);
+    which = 0;
+    if (k == 0)
+        return NotFound;
+    if (k == 1) {
+        const NeedleBytes& nd = nds[chosen[0]];
+        const std::size_t r = findVector<Ops>(h, hn, nd.data, nd.size, nd.foldAscii);
+        which = r == NotFound ? 0 : std::uint32_t(1) << chosen[0];
+        return r;
+    }
+    bool fold = false;
+    for (std::size_t j = 0; j < k; ++j)
+        fold = fold || nds[chosen[j]].foldAscii;
+    if (fold)
+        return findAnyFolding<Ops, true>(h, hn, nds, chosen, k, which);
+    return findAnyFolding<Ops, false>(h, hn, nds, chosen, k, which);
 }
 
 struct Sse2Ops {
