@@ -271,6 +271,7 @@ private:
         const std::size_t runEnd = contentEnd(last - 1);
         std::size_t r = first;
         std::size_t pos = std::size_t(m_catalogue.contentOffset(r));
+        std::size_t recordEnd = contentEnd(r);
         std::uint32_t active = full;
         std::size_t trueCount = 0;  // All: patterns of the set settled true in record r
         auto finish = [&](std::size_t record) {
@@ -283,11 +284,13 @@ private:
             ++r;
             active = full;
             trueCount = 0;
-            if (r < last)
+            if (r < last) {
                 pos = std::size_t(m_catalogue.contentOffset(r));
+                recordEnd = contentEnd(r);
+            }
         };
         while (r < last) {
-            const std::size_t to = active == full ? runEnd : contentEnd(r);
+            const std::size_t to = active == full ? runEnd : recordEnd;
             std::uint32_t which = 0;
             const std::size_t f =
                 pos < to ? findAnyBytes(buffer.substr(pos, to - pos), set.needles.data(), set.needles.size(), active,
@@ -304,9 +307,9 @@ private:
                 continue;
             }
             const std::size_t at = pos + f;
-            while (contentEnd(r) < at + 1)  // the record holding `at`
+            while (recordEnd <= at)  // on to the record holding `at`
                 nextRecord();
-            const std::string_view text = *m_catalogue.content(r);
+            const std::string_view text(buffer.data() + m_catalogue.contentOffset(r), recordEnd - m_catalogue.contentOffset(r));
             bool leave = false;
             for (std::uint32_t w = which & active; w && !leave; w &= w - 1) {
                 const unsigned n = unsigned(__builtin_ctz(w));
