@@ -7,6 +7,7 @@
 //   - with skipping, one of the candidate patterns (jetForms spread) matches whenever it
 //     occurs, so the statement never loses a record the filter would keep;
 //   - the byte-level test and the prepared-text test agree; occurrences lie in the text;
+//   - the keyword cut at its blanks into several: KeywordSet answers as each one's test;
 //   - on a short text, without variants or skipping: at every end where some stretch of
 //     the text matches the keyword whole, atEveryEnd gives one occurrence, starting where
 //     the latest (Shortest) or the earliest (Longest) of those stretches starts.
@@ -82,6 +83,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (!same(matcher.atEveryEnd(prepared.chars, KeywordMatcher::Form::Shortest), shortest)
             || !same(matcher.atEveryEnd(prepared.chars, KeywordMatcher::Form::Longest), longest)) {
             std::fprintf(stderr, "occurrences at an end differ from every stretch tried\n");
+            std::abort();
+        }
+    }
+    // The keyword cut at its blanks: several keywords tested together answer as each
+    // one's own test does, with all and with any.
+    if (keyword.contains(QLatin1Char(' '))) {
+        std::vector<KeywordMatcher> several;
+        bool all = true, any = false;
+        for (const QString& k : keyword.split(QLatin1Char(' '))) {
+            several.emplace_back(k, MatchOptions{variants, skip});
+            const bool o = several.back().occursInUtf8(text, skip);
+            all = all && o;
+            any = any || o;
+        }
+        const KeywordSet set(several, skip);
+        if (set.occursIn(text, true) != all || set.occursIn(text, false) != any) {
+            std::fprintf(stderr, "keywords together: all %d any %d, each alone: all %d any %d\n",
+                         set.occursIn(text, true), set.occursIn(text, false), all, any);
             std::abort();
         }
     }

@@ -1,7 +1,8 @@
 // The dialect's like (JetPattern::matches, and LikeScanner with its byte searches on one
 // text and over a catalogue) against the reference matcher. Input: pattern, a 0xFF
 // byte, text (both raw bytes, so invalid UTF-8 is exercised too); for the catalogue the
-// text is cut into records at each 0xFE byte.
+// text is cut into records at each 0xFE byte, and a pattern holding 0xFD bytes is also
+// cut there into several patterns tested in one pass.
 //
 // Time bound: compiling counts at most a few steps a code point of the pattern, and on
 // texts made long by repeating the input text (or the pattern's own characters) the
@@ -17,6 +18,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <cstdlib>
 #include <string>
 #include <string_view>
@@ -87,6 +89,49 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (hits[r] != (want ? 1 : 0)) {
             std::fprintf(stderr, "markRecords: record %zu gives %d, reference %d\n", r, hits[r], want);
             std::abort();
+        }
+    }
+
+    // Several patterns in one pass (the pattern cut at each 0xFD byte): each one's answer,
+    // and whether all or any of them match, as the reference gives them.
+    if (pattern.find('\xFD') != std::string_view::npos) {
+        std::vector<std::string_view> pieces;
+        for (std::size_t from = 0;;) {
+            const std::size_t end = pattern.find('\xFD', from);
+            pieces.push_back(pattern.substr(from, end == std::string_view::npos ? std::string_view::npos : end - from));
+            if (end == std::string_view::npos)
+                break;
+            from = end + 1;
+        }
+        std::vector<std::unique_ptr<orlemis::search::LikeScanner>> scanners;
+        std::vector<const orlemis::search::LikeScanner*> list;
+        std::vector<std::vector<std::uint8_t>> each(pieces.size(), std::vector<std::uint8_t>(records.size(), 7));
+        std::vector<std::uint8_t*> eachPtrs;
+        for (std::size_t i = 0; i < pieces.size(); ++i) {
+            scanners.push_back(std::make_unique<orlemis::search::LikeScanner>(pieces[i]));
+            list.push_back(scanners.back().get());
+            eachPtrs.push_back(each[i].data());
+        }
+        const int threads = 1 + int(size % 2);
+        orlemis::search::markRecordsTogether(list, eachPtrs, catalogue, 0, records.size(), threads);
+        std::vector<std::uint8_t> all(records.size(), 7), any(records.size(), 7);
+        orlemis::search::markRecordsMatching(list, true, catalogue, 0, records.size(), all.data(), threads);
+        orlemis::search::markRecordsMatching(list, false, catalogue, 0, records.size(), any.data(), threads);
+        for (std::size_t r = 0; r < records.size(); ++r) {
+            bool wantAll = r % 3 != 2, wantAny = false;
+            for (std::size_t i = 0; i < pieces.size(); ++i) {
+                const bool want = r % 3 != 2 && orlemis::fuzz::ReferenceLike(pieces[i]).matches(records[r]);
+                wantAll = wantAll && want;
+                wantAny = wantAny || want;
+                if (each[i][r] != (want ? 1 : 0)) {
+                    std::fprintf(stderr, "markRecordsTogether: pattern %zu, record %zu gives %d\n", i, r, each[i][r]);
+                    std::abort();
+                }
+            }
+            if (all[r] != (wantAll ? 1 : 0) || any[r] != (wantAny ? 1 : 0)) {
+                std::fprintf(stderr, "markRecordsMatching: record %zu gives all %d any %d\n", r, all[r], any[r]);
+                std::abort();
+            }
         }
     }
     return 0;

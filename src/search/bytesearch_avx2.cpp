@@ -10,5 +10,11 @@ std::size_t findBytesAvx2(const char* h, std::size_t hn, const char* nd, std::si
     return findVector<Avx2Ops>(h, hn, nd, n, fold);
 }
 
+std::size_t findAnyBytesAvx2(const char* h, std::size_t hn, const NeedleBytes* needles, std::size_t count,
+                             std::uint32_t active, std::uint32_t& which)
+{
+    return findAnyVector<Avx2Ops>(h, hn, needles, count, active, which);
+}
+
 }  // namespace orlemis::search
 #endif

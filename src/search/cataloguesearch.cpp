@@ -23,71 +23,10 @@ int threadCount(const SearchOptions& options)
     return machine;
 }
 
-// Patterns tested in one pass over the content: each while a group of records is in cache.
-constexpr std::size_t PatternsPerPass = 32;
-
 bool matchesRecord(const Catalogue& catalogue, const LikeScanner& scanner, std::uint32_t r)
 {
     const Catalogue::Value v = catalogue.content(r);
     return v && scanner.matches(*v);
-}
-
-// Tests every record against `scanners` by scanning the whole content, and narrows (all)
-// or widens (any) `found` by the answers. With all, once the records still found hold
-// little of the content, the remaining patterns test only those records.
-void scanAll(const Catalogue& catalogue, const std::vector<const LikeScanner*>& scanners, bool all,
-             std::vector<std::uint8_t>& found, int threads)
-{
-    const std::size_t records = catalogue.size();
-    std::vector<std::vector<std::uint8_t>> hits;
-    std::size_t first = 0;
-    while (first < scanners.size()) {
-        if (all && first > 0) {
-            std::vector<std::uint32_t> left;
-            std::uint64_t bytes = 0;
-            for (std::size_t r = 0; r < records; ++r) {
-                if (found[r]) {
-                    left.push_back(std::uint32_t(r));
-                    bytes += catalogue.content(r).value_or(std::string_view()).size();
-                }
-            }
-            if (left.empty())
-                return;  // nothing left to lose
-            if (bytes * 4 < catalogue.contentBytes()) {
-                for (std::uint32_t r : left) {
-                    for (std::size_t k = first; k < scanners.size(); ++k) {
-                        if (!matchesRecord(catalogue, *scanners[k], r)) {
-                            found[r] = 0;
-                            break;
-                        }
-                    }
-                }
-                return;
-            }
-        }
-        // With all, the first pattern alone (what it leaves may be little); else a group.
-        const std::size_t count = std::min(all && first == 0 ? 1 : PatternsPerPass, scanners.size() - first);
-        const std::vector<const LikeScanner*> group(scanners.begin() + std::ptrdiff_t(first),
-                                                    scanners.begin() + std::ptrdiff_t(first + count));
-        std::vector<std::uint8_t*> outs;
-        hits.resize(count);
-        for (std::size_t k = 0; k < count; ++k) {
-            hits[k].assign(records, 0);
-            outs.push_back(hits[k].data());
-        }
-        markRecordsTogether(group, outs, catalogue, 0, records, threads);
-        for (std::size_t k = 0; k < count; ++k) {
-            const std::uint8_t* h = hits[k].data();
-            if (all) {
-                for (std::size_t r = 0; r < records; ++r)
-                    found[r] &= h[r];
-            } else {
-                for (std::size_t r = 0; r < records; ++r)
-                    found[r] |= h[r];
-            }
-        }
-        first += count;
-    }
 }
 
 // The records of `candidates` whose content matches every scanner (with `any`, one of
@@ -275,13 +214,9 @@ std::vector<std::uint32_t> findAscending(const Catalogue& catalogue, const std::
             return std::move(*found);
     }
 
-    // One byte a record: whether it is found so far. NULL content never matches.
+    // One byte a record: whether it holds the patterns, every pattern tested in one pass.
     std::vector<std::uint8_t> found(records, 0);
-    if (all) {
-        for (std::size_t r = 0; r < records; ++r)
-            found[r] = catalogue.content(r).has_value();
-    }
-    scanAll(catalogue, scannerList, all, found, threadCount(options));
+    markRecordsMatching(scannerList, all, catalogue, 0, records, found.data(), threadCount(options));
     std::vector<std::uint32_t> rows;
     for (std::size_t r = 0; r < records; ++r) {
         if (found[r])

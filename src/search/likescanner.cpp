@@ -32,6 +32,18 @@ std::optional<LikeScanner::Needle> LikeScanner::needle() const
     return Needle{m_needle, m_foldAscii, m_kind == Kind::Plain};
 }
 
+std::vector<LikeScanner::Needle> LikeScanner::needles() const
+{
+    if (const std::optional<Needle> n = needle())
+        return {*n};
+    std::vector<Needle> out;
+    if (m_kind == Kind::OneOf) {
+        for (const std::string& alternative : m_alternatives)
+            out.push_back(Needle{alternative, false, true});
+    }
+    return out;
+}
+
 bool LikeScanner::matches(std::string_view text) const
 {
     switch (m_kind) {

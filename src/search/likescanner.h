@@ -41,6 +41,9 @@ public:
         bool decides = false;
     };
     std::optional<Needle> needle() const;
+    // Every needle of which each matching text holds one: the one of needle(), or one for
+    // each character of a "one of" pattern (each deciding); empty for the general kind.
+    std::vector<Needle> needles() const;
 
 private:
     enum class Kind { Plain, Filtered, OneOf, General };

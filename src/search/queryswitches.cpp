@@ -142,6 +142,8 @@ RecordFilter::RecordFilter(const KeywordRoles& roles, QuerySwitches switches, bo
         m_inNear[std::size_t(n.first)] = true;
         m_inNear[std::size_t(n.second)] = true;
     }
+    if (m_positives.size() > 1 && roles.nears.isEmpty() && roles.nots.isEmpty())
+        m_together = std::make_shared<const KeywordSet>(m_positives, switches.ignorePunct);
 }
 
 namespace {
@@ -220,6 +222,8 @@ bool RecordFilter::matches(std::optional<std::string_view> utf8Content) const
     const qsizetype units = std::count(m_inNear.begin(), m_inNear.end(), false) + m_roles.nears.size();
     if (!utf8Content)
         return units == 0 && !m_anyMode;
+    if (m_together)
+        return m_together->occursIn(*utf8Content, !m_anyMode);
     if (m_roles.nears.isEmpty() && m_roles.nots.isEmpty()) {
         // No positions needed: each keyword is looked for straight in the bytes.
         for (const KeywordMatcher& k : m_positives) {

@@ -45,6 +45,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
 #include <string_view>
 
@@ -117,6 +118,8 @@ private:
     std::vector<KeywordMatcher> m_positives;
     std::vector<KeywordMatcher> m_nots;
     std::vector<bool> m_inNear;
+    // Several positive keywords and no NEAR or NOT: all of them tested in one pass.
+    std::shared_ptr<const KeywordSet> m_together;
 };
 
 // What runs for a query box text under the switches.

@@ -122,6 +122,10 @@ private slots:
     void findBytes();
     void patterns_data();
     void patterns();
+    void findAnyBytes_data();
+    void findAnyBytes();
+    void patternsInOnePass_data();
+    void patternsInOnePass();
     void largeCatalogueThreaded();
     void largeStoreStatements();
 };
@@ -265,6 +269,136 @@ void LikeScanTest::patterns()
                 want.insert(QString::number(i));
         }
         QCOMPARE(got, want);
+    }
+}
+
+void LikeScanTest::findAnyBytes_data()
+{
+    QTest::addColumn<QByteArray>("haystack");
+    QTest::addColumn<QByteArrayList>("needles");  // a leading "~": folded
+    QTest::addColumn<uint>("active");
+    QTest::addColumn<qsizetype>("expected");
+    QTest::addColumn<uint>("which");
+    const QByteArray pad(100, '.');
+    const QByteArray cjk = QStringLiteral("桂枝湯").toUtf8();
+    QTest::newRow("first of two") << pad + "cd" + pad + "ab" << QByteArrayList{"ab", "cd"} << 3u << qsizetype(100) << 2u;
+    QTest::newRow("a needle the start of another") << pad + "abc" << QByteArrayList{"ab", "b", "abc"} << 7u
+                                                   << qsizetype(100) << 5u;
+    QTest::newRow("inactive needles are not looked for") << pad + "abc" << QByteArrayList{"ab", "b", "abc"} << 2u
+                                                         << qsizetype(101) << 2u;
+    QTest::newRow("prefix and whole, cjk across a block") << QByteArray(30, 'x') + cjk + pad
+                                                          << QByteArrayList{cjk.left(6), cjk} << 3u << qsizetype(30)
+                                                          << 3u;
+    QTest::newRow("overlapping needles") << pad + "xabcd" << QByteArrayList{"bcd", "abc"} << 3u << qsizetype(101)
+                                         << 2u;
+    QTest::newRow("folded and exact") << pad + "FEVER fever" << QByteArrayList{"~fever", "ver"} << 3u
+                                      << qsizetype(100) << 1u;
+    QTest::newRow("in the tail only") << pad + "yz" << QByteArrayList{"x", "yz", "longer than the tail"} << 7u
+                                      << qsizetype(100) << 2u;
+    QTest::newRow("none") << pad + pad << QByteArrayList{"ab", "c"} << 3u << qsizetype(-1) << 0u;
+    QTest::newRow("nothing active") << pad + "ab" << QByteArrayList{"ab"} << 0u << qsizetype(-1) << 0u;
+    QByteArrayList sixteen;
+    for (char c = 'a'; c < 'a' + 16; ++c)
+        sixteen << QByteArray(2, c);
+    QTest::newRow("sixteen needles, the last") << pad + "pp" << sixteen << 0xFFFFu << qsizetype(100) << 0x8000u;
+}
+
+void LikeScanTest::findAnyBytes()
+{
+    QFETCH(QByteArray, haystack);
+    QFETCH(QByteArrayList, needles);
+    QFETCH(uint, active);
+    QFETCH(qsizetype, expected);
+    QFETCH(uint, which);
+    std::vector<QByteArray> bytes;
+    std::vector<NeedleBytes> list;
+    for (const QByteArray& n : needles)
+        bytes.push_back(n.startsWith('~') ? n.mid(1) : n);
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        list.push_back({bytes[i].constData(), std::size_t(bytes[i].size()), needles[qsizetype(i)].startsWith('~')});
+    std::uint32_t got = 0;
+    const std::size_t at = orlemis::search::findAnyBytes(std::string_view(haystack.constData(), haystack.size()),
+                                                         list.data(), list.size(), active, got);
+    QCOMPARE(at == std::string_view::npos ? qsizetype(-1) : qsizetype(at), expected);
+    QCOMPARE(uint(got), which);
+#ifdef ORLEMIS_X86
+    const std::size_t sse2 = findAnyVector<Sse2Ops>(haystack.constData(), std::size_t(haystack.size()), list.data(),
+                                                    list.size(), active, got);
+    QCOMPARE(sse2 == std::string_view::npos ? qsizetype(-1) : qsizetype(sse2), expected);
+    QCOMPARE(uint(got), which);
+#endif
+}
+
+// Several patterns in one pass, all, any and each, against the reference: keywords that
+// overlap, one the start of another, letters in either case, wildcards and classes among
+// plain keywords, and more patterns than one set of needles holds.
+void LikeScanTest::patternsInOnePass_data()
+{
+    QTest::addColumn<QStringList>("keywords");  // each pattern is %keyword%
+    auto row = [](const char* name, const char* keywords) {
+        QTest::newRow(name) << QString::fromUtf8(keywords).split(QLatin1Char(' '));
+    };
+    row("one the start of another", "發熱 發 熱發");
+    row("overlapping", "發熱 熱發 熱發熱");
+    row("letters in either case", "FEVER fever été ÉTÉ s");
+    row("wildcards and classes among plain", "發_頭 [桂麻]枝 桂枝 [!發]熱 麻黃%甘草 [鹿龜]");
+    row("one of, plain and run", "[桂麻] 湯 'quoted'");
+    row("absent beside present", "傷寒論 熱");
+    row("empty keyword", " 發");
+    row("more than one set of needles",
+        "麻 黃 湯 方 桂 枝 二 兩 甘 草 一 杏 仁 七 十 個 發 熱 頭 痛 脈 浮 惡 寒 [鹿龜] fever 發_頭");
+    // Past 64 needles, those of three bytes or more are looked up in a table.
+    row("a table of many needles",
+        "麻黃 桂枝湯 發熱 熱發 頭痛 FEVER ÉTÉ 'quoted' s [桂麻] 發_頭 %s 100 天 地 玄 黃 宇 宙 洪 荒 日 月 盈 昃 辰 宿 列 張 寒 來 暑 往 秋 收 冬 藏 閏 餘 成 歲 律 呂 調 陽 雲 騰 致 雨 露 結 為 霜 金 生 麗 水 玉 出 崑 岡 劍 號 巨 闕 珠 稱 夜 光 果 珍 李 柰 菜 重 芥 薑 海 鹹 河 淡 鱗 潛 羽 翔");
+}
+
+void LikeScanTest::patternsInOnePass()
+{
+    QFETCH(QStringList, keywords);
+    const auto& contents = smallContents();
+    // The small contents, and again after a long record so that a needle search runs
+    // across records in a vector loop.
+    std::vector<std::optional<std::string>> texts;
+    for (const auto& c : contents)
+        texts.push_back(c ? std::optional<std::string>(c->toStdString()) : std::nullopt);
+    texts.push_back(std::string(300, '.'));
+    for (const auto& c : contents)
+        texts.push_back(c ? std::optional<std::string>(c->toStdString() + std::string(40, '-')) : std::nullopt);
+    Catalogue catalogue;
+    for (const auto& t : texts) {
+        Catalogue::Value v;
+        if (t)
+            v = std::string_view(*t);
+        catalogue.append(std::string_view("s"), std::string_view("h"), v, std::string_view("2000-01-01 00:00:00"));
+    }
+    std::vector<QString> patterns;
+    std::vector<std::unique_ptr<LikeScanner>> scanners;
+    std::vector<const LikeScanner*> list;
+    for (const QString& k : keywords) {
+        patterns.push_back(QLatin1Char('%') + k + QLatin1Char('%'));
+        scanners.push_back(std::make_unique<LikeScanner>(patterns.back().toStdString()));
+        list.push_back(scanners.back().get());
+    }
+    const std::size_t n = catalogue.size();
+    std::vector<std::vector<std::uint8_t>> each(list.size(), std::vector<std::uint8_t>(n, 7));
+    std::vector<std::uint8_t*> eachPtrs;
+    for (auto& e : each)
+        eachPtrs.push_back(e.data());
+    markRecordsTogether(list, eachPtrs, catalogue, 0, n, 2);
+    std::vector<std::uint8_t> all(n, 7), any(n, 7);
+    markRecordsMatching(list, true, catalogue, 0, n, all.data(), 2);
+    markRecordsMatching(list, false, catalogue, 0, n, any.data(), 1);
+    for (std::size_t r = 0; r < n; ++r) {
+        bool wantAll = catalogue.content(r).has_value();
+        bool wantAny = false;
+        for (std::size_t i = 0; i < patterns.size(); ++i) {
+            const bool want = reference(patterns[i], catalogue.content(r));
+            QVERIFY2(bool(each[i][r]) == want, qPrintable(patterns[i] + QStringLiteral(" record %1").arg(r)));
+            wantAll = wantAll && want;
+            wantAny = wantAny || want;
+        }
+        QVERIFY2(bool(all[r]) == wantAll, qPrintable(QStringLiteral("all, record %1").arg(r)));
+        QVERIFY2(bool(any[r]) == wantAny, qPrintable(QStringLiteral("any, record %1").arg(r)));
     }
 }
 

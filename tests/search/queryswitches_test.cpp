@@ -270,6 +270,8 @@ private slots:
     void nearTriesEveryOccurrence();
     void nearAgainstAllOccurrences_data();
     void nearAgainstAllOccurrences();
+    void keywordSetAgreesWithEachKeyword_data();
+    void keywordSetAgreesWithEachKeyword();
 
 private:
     QTemporaryDir m_dir;
@@ -346,6 +348,17 @@ void QuerySwitchesTest::rowsEqualReference_data()
                              "甘草 !甘草 !人參",
                              "人參 !人[參蔘]",
                              "!桂枝芍藥 !干姜",
+                             // Several keywords tested together in one pass.
+                             "+桂枝 芍藥 柴胡湯 黃芩 甘草",
+                             "桂枝 芍藥 甘草",
+                             "+柴胡 柴胡湯",
+                             "柴胡湯 柴胡",
+                             "+胡湯 柴胡",
+                             "+桂_芍 [參芪] 甘草",
+                             "+黃%柴 人參",
+                             "桂枝 芍藥湯",
+                             "+枝芍 心芍",
+                             "桂心 芍藥",
                              ""};
     for (const char* q : queries)
         for (int s = 0; s < 8; ++s)
@@ -642,6 +655,71 @@ void QuerySwitchesTest::nearAgainstAllOccurrences()
                 QFAIL(qPrintable(QString("%1 in %2: marked %3").arg(query, text, marked)));
         }
     }
+}
+
+// KeywordSet gives the answer of each keyword's own test, with all and with any: the
+// keywords across skipped punctuation and line breaks, one the start of another,
+// overlapping, letters in either case, wildcards and classes among plain characters, and
+// more first characters than one byte search takes at once.
+void QuerySwitchesTest::keywordSetAgreesWithEachKeyword_data()
+{
+    QTest::addColumn<QString>("keywords");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("ignorePunct");
+    QTest::addColumn<bool>("all");  // the expected answers
+    QTest::addColumn<bool>("any");
+    auto row = [](const char* name, const char* k, const char* t, bool skip, bool all, bool any) {
+        QTest::newRow(name) << QString::fromUtf8(k) << QString::fromUtf8(t) << skip << all << any;
+    };
+    row("across punctuation", "桂枝芍藥 甘草", "桂枝，芍藥、甘草。", true, true, true);
+    row("punctuation kept", "桂枝芍藥 甘草", "桂枝，芍藥、甘草。", false, false, true);
+    row("across a line break", "枝芍 草人", "桂枝\n芍藥甘\r\n草人參", true, true, true);
+    row("one the start of another", "柴胡 柴胡湯", "小柴胡，湯", true, true, true);
+    row("the longer one missing", "柴胡 柴胡湯", "小柴胡散", true, false, true);
+    row("overlapping", "柴胡湯 胡湯方", "柴胡湯方", false, true, true);
+    row("overlapping, one missing", "柴胡湯 胡湯散", "柴胡湯方", false, false, true);
+    row("letters in either case", "fever ÉTÉ", "FEVER and été", false, true, true);
+    row("letters, one missing", "fever ÉTÉ", "FEVER and eta", false, false, true);
+    row("wildcards among plain", "桂_芍 [參芪] 甘草", "桂，心芍藥，人參", true, false, true);
+    row("wildcards all there", "桂_芍 [參芪] 甘%參", "桂心芍藥，甘草人參", false, true, true);
+    row("negated class first", "[!桂]枝 甘草", "桂枝甘草", false, false, true);
+    row("percent keyword only", "%湯 丸", "桂枝湯", false, false, true);
+    row("none", "麻黃 杏仁", "桂枝甘草", true, false, false);
+    row("empty text", "麻黃 杏仁", "", true, false, false);
+    row("a keyword of punctuation only", "， 麻黃", "桂枝", true, false, true);
+    row("many first characters",
+        "天地 玄黃 宇宙 洪荒 日月 盈昃 辰宿 列張 寒來 暑往 秋收 冬藏 閏餘 成歲 律呂 調陽 雲騰 致雨",
+        "天地玄黃，宇宙洪荒。日月盈昃，辰宿列張。寒來暑往，秋收冬藏。閏餘成歲，律呂調陽。雲騰致雨", true, true,
+        true);
+    row("many first characters, one missing",
+        "天地 玄黃 宇宙 洪荒 日月 盈昃 辰宿 列張 寒來 暑往 秋收 冬藏 閏餘 成歲 律呂 調陽 雲騰 露結",
+        "天地玄黃，宇宙洪荒。日月盈昃，辰宿列張。寒來暑往，秋收冬藏。閏餘成歲，律呂調陽。雲騰致雨", true, false,
+        true);
+}
+
+void QuerySwitchesTest::keywordSetAgreesWithEachKeyword()
+{
+    QFETCH(QString, keywords);
+    QFETCH(QString, text);
+    QFETCH(bool, ignorePunct);
+    QFETCH(bool, all);
+    QFETCH(bool, any);
+    text.replace(QStringLiteral("\\n"), QStringLiteral("\n")).replace(QStringLiteral("\\r"), QStringLiteral("\r"));
+    std::vector<KeywordMatcher> matchers;
+    for (const QString& k : keywords.split(QLatin1Char(' ')))
+        matchers.emplace_back(k, MatchOptions{false, ignorePunct});
+    const std::string utf8 = text.toStdString();
+    bool eachAll = true, eachAny = false;
+    for (const KeywordMatcher& m : matchers) {
+        const bool occurs = m.occursInUtf8(utf8, ignorePunct);
+        eachAll = eachAll && occurs;
+        eachAny = eachAny || occurs;
+    }
+    QCOMPARE(eachAll, all);
+    QCOMPARE(eachAny, any);
+    const KeywordSet set(matchers, ignorePunct);
+    QCOMPARE(set.occursIn(utf8, true), all);
+    QCOMPARE(set.occursIn(utf8, false), any);
 }
 
 QTEST_GUILESS_MAIN(QuerySwitchesTest)
