@@ -1,8 +1,9 @@
 #include "concordanceview.h"
-#include "messagebox.h"
 
+#include "concordancelinedelegate.h"
 #include "concordancemodel.h"
 #include "fonts.h"
+#include "messagebox.h"
 
 #include <search/concordancemessages.h>
 #include <search/messages.h>
@@ -66,8 +67,6 @@ QString moreCollocations(std::size_t shown, std::size_t all)
 
 // The widest context the spin box offers; the command line takes more.
 constexpr int MostShownContext = 100;
-// Blank pixels at either side of a cell's text.
-constexpr int CellMargin = 4;
 // Collocations listed per side: the rest are rarer than any shown.
 constexpr std::size_t ListedCollocations = 500;
 
@@ -75,54 +74,6 @@ int threads()
 {
     return int(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
 }
-
-// Paints a line's cells. Long contexts are cut where they matter least: the left one at
-// its start, so that the characters next to the keyword stay; a long keyword (a % in it)
-// in its middle. The text is drawn in one run at a computed place, without the general
-// item text layout, so that a screen of lines paints well within a frame.
-class LineDelegate : public QStyledItemDelegate {
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
-    {
-        QStyleOptionViewItem opt = option;
-        initStyleOption(&opt, index);
-        QString text = opt.text;
-        opt.text.clear();
-        QStyle* style = opt.widget ? opt.widget->style() : QApplication::style();
-        // The background and selection only (the view has painted the row's own colour).
-        style->drawPrimitive(QStyle::PE_PanelItemViewItem, &opt, painter, opt.widget);
-        if (text.isEmpty())
-            return;
-        const QRect area = opt.rect.adjusted(CellMargin, 0, -CellMargin, 0);
-        const bool selected = opt.state & QStyle::State_Selected;
-        // On the selection's colour the keyword's red would be hard to read: it stands
-        // apart by weight there instead.
-        QFont font = opt.font;
-        font.setBold(selected && index.column() == ConcordanceModel::FormColumn);
-        const QFontMetrics metrics = font.bold() ? QFontMetrics(font) : opt.fontMetrics;
-        int width = metrics.horizontalAdvance(text);
-        if (width > area.width()) {
-            const Qt::TextElideMode mode = index.column() == ConcordanceModel::LeftColumn   ? Qt::ElideLeft
-                                           : index.column() == ConcordanceModel::FormColumn ? Qt::ElideMiddle
-                                                                                            : Qt::ElideRight;
-            text = metrics.elidedText(text, mode, area.width());
-            width = metrics.horizontalAdvance(text);
-        }
-        const Qt::Alignment align = opt.displayAlignment & Qt::AlignHorizontal_Mask;
-        const int x = align & Qt::AlignRight     ? area.right() + 1 - width
-                      : align & Qt::AlignHCenter ? area.left() + (area.width() - width) / 2
-                                                 : area.left();
-        const int baseline = area.top() + (area.height() - metrics.height()) / 2 + metrics.ascent();
-        painter->save();
-        painter->setClipRect(opt.rect);
-        painter->setFont(font);
-        painter->setPen(opt.palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
-        painter->drawText(QPoint(x, baseline), text);
-        painter->restore();
-    }
-};
 
 QTreeWidget* collocationList(const QString& objectName, const QString& title)
 {
@@ -194,7 +145,7 @@ ConcordanceView::ConcordanceView(QWidget* parent)
     m_table->setObjectName(QStringLiteral("concordanceTable"));
     m_table->setFont(mingFont(12));
     m_table->setModel(m_model);
-    m_table->setItemDelegate(new LineDelegate(m_table));
+    m_table->setItemDelegate(new ConcordanceLineDelegate(m_table));
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_table->setSelectionMode(QAbstractItemView::SingleSelection);
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);

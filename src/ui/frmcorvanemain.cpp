@@ -165,44 +165,7 @@ FrmCorvaneMain::FrmCorvaneMain(StartScreenHost* startScreen, QWidget* parent)
 
     buildStrip();
 
-    // The study window, beside this one: fed after every search, it asks for records and
-    // for the list to be limited to a book.
-    m_study = new StudyWindow(this);
-    connect(m_resultStrip, &ResultStrip::studyRequested, this, &FrmCorvaneMain::showStudyWindow);
-    auto* studyKey = new QShortcut(QKeySequence(Qt::Key_F8), this);
-    connect(studyKey, &QShortcut::activated, this, &FrmCorvaneMain::showStudyWindow);
-    connect(m_study, &StudyWindow::openRecord, this, &FrmCorvaneMain::openStudyRecord);
-    // Its concordance (逐處): every hit of the result as a line; a line opens its record.
-    m_concordance = new ConcordanceView;
-    m_study->addView(m_concordance, QStringLiteral("逐處"));
-    connect(m_concordance, &ConcordanceView::openHit, this,
-            [this](const QString& documentPath, int) { openStudyRecord(documentPath); });
-    // And its parallel passages (互見) of the text selected in the record view, asked for
-    // with F9.
-    m_parallels = new ParallelsView;
-    m_parallelsTab = m_study->addView(m_parallels, QStringLiteral("互見"));
-    connect(m_parallels, &ParallelsView::openRecord, this,
-            [this](const QString& documentPath, int, int) { openStudyRecord(documentPath); });
-    auto* parallelsKey = new QShortcut(QKeySequence(Qt::Key_F9), this);
-    connect(parallelsKey, &QShortcut::activated, this, &FrmCorvaneMain::findParallels);
-    connect(m_resultStrip, &ResultStrip::parallelsRequested, this, &FrmCorvaneMain::findParallels);
-    // The record's own passages found elsewhere: listed in the 互見 tab on request
-    // (Shift+F9), and marked in the record view while the strip's switch is on.
-    m_reuseFinder = new ReuseFinder(this);
-    connect(m_reuseFinder, &ReuseFinder::found, this, &FrmCorvaneMain::showReuse);
-    auto* reuseKey = new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F9), this);
-    connect(reuseKey, &QShortcut::activated, this, [this] { findReuse(true); });
-    connect(m_resultStrip, &ResultStrip::reuseRequested, this, [this] { findReuse(true); });
-    connect(m_resultStrip, &ResultStrip::reuseMarksToggled, this, [this](bool on) {
-        if (on)
-            findReuse(false);
-        else
-            LblDesc->setPassageMarks({});
-    });
-    connect(m_study, &StudyWindow::limitToBook, this,
-            [this](const QString& folder) { m_resultStrip->limitToBooks({folder}); });
-    connect(m_resultStrip, &ResultStrip::scopeChanged, this,
-            [this] { m_study->setScope(m_resultStrip->scopeFolders()); });
+    buildStudy();
 
     // Key preview: the window sees every key before the focused control does.
     qApp->installEventFilter(this);
@@ -260,27 +223,6 @@ void FrmCorvaneMain::load()
 void FrmCorvaneMain::showMessage(const QString& text, bool isError)
 {
     ui::showMessage(this, text, isError ? MessageIcon::Warning : MessageIcon::None);
-}
-
-void FrmCorvaneMain::sendKeyToFocus(int qtKey, bool post)
-{
-    // The keystroke goes to the focused control when it is one of ours; during the load
-    // step (window not yet shown, focus elsewhere) to the control that gets the focus when
-    // the window shows, the grid. It never goes to another window.
-    QWidget* target = QApplication::focusWidget();
-    if (!target || target->window() != this)
-        target = focusWidget();
-    if (!target)
-        return;
-    if (post) {
-        QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyPress, qtKey, Qt::NoModifier));
-        QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyRelease, qtKey, Qt::NoModifier));
-    } else {
-        QKeyEvent press(QEvent::KeyPress, qtKey, Qt::NoModifier);
-        QCoreApplication::sendEvent(target, &press);
-        QKeyEvent release(QEvent::KeyRelease, qtKey, Qt::NoModifier);
-        QCoreApplication::sendEvent(target, &release);
-    }
 }
 
 void FrmCorvaneMain::RunQuery()
@@ -404,12 +346,6 @@ void FrmCorvaneMain::ShowRowTip(float /*x*/, float y)
         Grd1->setToolTipText(Grd1->textMatrix(*r, 0));
 }
 
-void FrmCorvaneMain::queryKeyPress(int keyAscii)
-{
-    if (keyAscii == CharReturn)
-        RunQuery();
-}
-
 void FrmCorvaneMain::onCommand1Clicked()
 {
     static const QString OpenEditor = QStringLiteral("條件存取");
@@ -436,192 +372,6 @@ void FrmCorvaneMain::onCommand1Clicked()
         TxtQuery->addItems({QString(), OpenEditor, ClearHistory});
         TxtQuery->setEditText(QString());
     }
-}
-
-void FrmCorvaneMain::windowKeyDown(int keyCode, Qt::KeyboardModifiers modifiers)
-{
-    switch (keyCode) {
-    case vk::Return:
-    case vk::Up:
-    case vk::Down:
-        Grd1->setFocus();
-        break;
-    case vk::Escape:
-        TxtQuery->setFocus();
-        break;
-    case vk::F7:
-        printCurrentRow();
-        break;
-    case vk::F3:
-        // The record view's next mark; with Shift the previous one.
-        m_reader->stepHit(modifiers & Qt::ShiftModifier);
-        break;
-    default:
-        break;
-    }
-}
-
-void FrmCorvaneMain::showStudyWindow()
-{
-    m_study->showAndRaise();
-}
-
-void FrmCorvaneMain::findParallels()
-{
-    const QString selected = LblDesc->selectedText();
-    if (selected.trimmed().isEmpty()) {
-        showMessage(search::messages::selectForParallels());
-        return;
-    }
-    const std::shared_ptr<const search::Catalogue> catalogue = storeCatalogue();
-    if (!catalogue) {
-        showMessage(search::messages::parallelsStoreUnreadable(), true);
-        return;
-    }
-    m_parallels->setCatalogue(catalogue, search::publishedIndex(*catalogue));
-    search::ParallelOptions options;
-    options.variants = m_switches.variants;
-    // The record the text was selected in is no parallel of itself.
-    options.sourceRecord = search::recordWithPath(*catalogue, Grd1->textMatrix(Grd1->row(), 1));
-    m_parallels->find(selected, options);
-    m_study->showView(m_parallelsTab);
-}
-
-std::shared_ptr<const search::Catalogue> FrmCorvaneMain::storeCatalogue()
-{
-    search::Connection connection;
-    if (!connection.open(program::connString(), QString(), QString(), -1))
-        return nullptr;
-    return connection.catalogue();
-}
-
-search::ParallelOptions FrmCorvaneMain::parallelOptions() const
-{
-    search::ParallelOptions options;
-    options.variants = m_switches.variants;
-    return options;
-}
-
-void FrmCorvaneMain::findReuse(bool inStudyWindow)
-{
-    if (inStudyWindow && m_shownRecord.isEmpty()) {
-        showMessage(search::messages::showRecordForReuse());
-        return;
-    }
-    m_reuseToStudy = m_reuseToStudy || inStudyWindow;
-    if (m_shownRecord.isEmpty())
-        return;
-    const std::shared_ptr<const search::Catalogue> catalogue = storeCatalogue();
-    if (!catalogue) {
-        if (m_reuseToStudy)
-            showMessage(search::messages::parallelsStoreUnreadable(), true);
-        m_reuseToStudy = false;
-        return;
-    }
-    m_reuseFinder->setCatalogue(catalogue, search::publishedIndex(*catalogue));
-    m_reuseFinder->request(m_shownRecord, parallelOptions());
-}
-
-void FrmCorvaneMain::showReuse(const QString& documentPath, std::optional<std::uint32_t> record,
-                               const std::vector<search::ReusedPassage>& passages, const QString& error)
-{
-    if (documentPath != m_shownRecord)
-        return;  // the view has moved on; the request for its record follows
-    if (m_resultStrip->reuseMarks()) {
-        QStringList texts;
-        for (const search::ReusedPassage& p : passages)
-            texts << p.text;
-        LblDesc->setPassageMarks(texts);
-    }
-    if (!m_reuseToStudy)
-        return;
-    m_reuseToStudy = false;
-    const std::shared_ptr<const search::Catalogue> catalogue = m_reuseFinder->catalogue();
-    if (!record || !catalogue) {
-        showMessage(search::messages::recordNotInStore(documentPath), true);
-        return;
-    }
-    auto column = [&](search::Catalogue::Column c) {
-        const search::Catalogue::Value v = catalogue->value(*record, c);
-        return v ? QString::fromUtf8(v->data(), qsizetype(v->size())) : QString();
-    };
-    m_parallels->setCatalogue(catalogue, search::publishedIndex(*catalogue));
-    m_parallels->showReuse(column(search::Catalogue::Column::Subject), column(search::Catalogue::Column::Content), passages,
-                           parallelOptions(), error);
-    showStudyWindow();
-    m_study->showView(m_parallelsTab);
-}
-
-void FrmCorvaneMain::openStudyRecord(const QString& documentPath)
-{
-    if (const std::shared_ptr<const search::ResultRows> rows = Grd1->boundRows()) {
-        // The path as stored first (the study window's paths come from the same store),
-        // then as the store compares paths, without letter case and with either slash.
-        const QByteArray exact = documentPath.toUtf8();
-        std::optional<std::size_t> found;
-        for (std::size_t r = 0; r < rows->size() && !found; ++r) {
-            if (rows->htmUtf8(r) == std::string_view(exact.constData(), std::size_t(exact.size())))
-                found = r;
-        }
-        const QString key = search::bookKey(documentPath);
-        for (std::size_t r = 0; r < rows->size() && !found; ++r) {
-            if (search::bookKey(rows->htm(r)) == key)
-                found = r;
-        }
-        if (found) {
-            const int row = int(*found) + 1;
-            if (row == Grd1->row())
-                ShowRecord();  // shown again: the view may hold a record from outside the list
-            else
-                Grd1->setRow(row);
-            return;
-        }
-    }
-    // Not in the list: the record view shows it, marked as the list's records are; the list
-    // and its counter stay on their row.
-    MarkKeywords(documentPath, search::recordKeywords(m_state.SearchMode, TxtQuery->currentText()));
-    m_study->setCurrentRecord(documentPath);
-    if (m_startScreen && !search::isOperatorMode(m_state.SearchMode))
-        m_startScreen->hideAndUnloadStartScreen();
-    showMarkedRecord(documentPath);
-}
-
-void FrmCorvaneMain::printCurrentRow()
-{
-    const search::Status printed = printTitle(currentPrintSystem(), Grd1->textMatrix(Grd1->row(), 0));
-    if (!printed)
-        showMessage(printed.error(), true);
-}
-
-bool FrmCorvaneMain::eventFilter(QObject* watched, QEvent* event)
-{
-    if (event->type() == QEvent::KeyPress && m_keyPreview && watched->isWidgetType()) {
-        auto* widget = static_cast<QWidget*>(watched);
-        QWidget* focus = QApplication::focusWidget();
-        if (!focus || focus->window() != this)
-            focus = focusWidget();
-        // Only the first delivery, to the focused control; a key a control ignores goes
-        // on to its parents and must not be seen twice.
-        if (widget == focus && widget->window() == this) {
-            auto* key = static_cast<QKeyEvent*>(event);
-            windowKeyDown(virtualKeyCode(key->key()), key->modifiers());
-        }
-    }
-    if (watched == m_strip && event->type() == QEvent::LayoutRequest)
-        applyLayout();  // controls came into the strip, or left it
-    if (watched == TxtQuery && event->type() == QEvent::KeyPress) {
-        auto* key = static_cast<QKeyEvent*>(event);
-        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-            queryKeyPress(CharReturn);
-        } else if (((key->key() == Qt::Key_Up || key->key() == Qt::Key_Down) && !(key->modifiers() & Qt::AltModifier))
-                   || key->key() == Qt::Key_PageUp || key->key() == Qt::Key_PageDown) {
-            // Up and Down take the focus to the grid (key table). Neither they nor the page
-            // keys step the query box through its list: that would replace the typed query
-            // with a list entry, a command word among them. Alt+Down still opens the list.
-            return true;
-        }
-    }
-    return QWidget::eventFilter(watched, event);
 }
 
 void FrmCorvaneMain::unloadStep()

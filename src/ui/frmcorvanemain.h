@@ -116,6 +116,8 @@ private:
     void setKeywordColours(bool eachOwn);
     // The strip under the list and the view (frmcorvanemainstrip.cpp).
     void buildStrip();
+    // The study window and the parallel passages (frmcorvanemainstudy.cpp).
+    void buildStudy();
     void reportReading(const search::QueryPlan& plan, std::size_t rows, qint64 milliseconds);
     // Where a history entry keeps the switches it was searched with.
     static constexpr int SwitchesRole = Qt::UserRole + 1;
