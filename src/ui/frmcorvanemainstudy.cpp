@@ -5,17 +5,22 @@
 
 #include "concordanceview.h"
 #include "parallelsview.h"
+#include "programstate.h"
 #include "recordwebview.h"
 #include "resultgrid.h"
 #include "resultstrip.h"
 #include "reusefinder.h"
+#include "startscreenhost.h"
 #include "studywindow.h"
 
 #include <search/books.h>
+#include <search/marking.h>
 #include <search/messages.h>
 #include <search/parallels.h>
 #include <search/storeindex.h>
 
+#include <QComboBox>
+#include <QFileInfo>
 #include <QShortcut>
 
 namespace orlemis::ui {
