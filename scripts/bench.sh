@@ -5,7 +5,7 @@
 # sqlite3 program (FTS5) and ripgrep, which only the benchmark needs.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-bash "$root/scripts/install-deps.sh" sqlite3 ripgrep
+bash "$root/scripts/install-deps.sh" ripgrep
 bash "$root/scripts/build.sh"
 bash "$root/scripts/make-bench-corpus.sh"
 build="${ORLEMIS_BUILD_DIR:-$root/build}"

@@ -21,7 +21,7 @@ if [ "${1:-}" = "--packages" ]; then
   printf '%s\n' "${packages[@]}"
   exit 0
 fi
-# Packages named on the command line are wanted as well (the benchmark's peers: sqlite3 ripgrep).
+# Packages named on the command line are wanted as well (ripgrep, which only the benchmark runs).
 packages+=("$@")
 
 missing=()
