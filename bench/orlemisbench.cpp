@@ -14,11 +14,14 @@
 // Also the first open of the store, the index build (time, peak memory, cache size), the
 // open from the cache, the listing of every record, and the record view of the largest
 // document (and of a 1 MB one) against reading and writing its bytes; and a whole
-// `orlemis search` process with the cache against the same with --no-index.
+// `orlemis search` process with the cache against the same with --no-index. Last, the
+// peers (peerbench.h): SQLite FTS5 (unigram phrases, trigram) and ripgrep over the same
+// rows, their rows checked against ours, in process and as whole processes.
 
 #include "recordview.h"
 
 #include "benchutil.h"
+#include "peerbench.h"
 
 #include <search/catalogue.h>
 #include <search/connection.h>
@@ -75,7 +78,7 @@ using bench::out;
 }
 
 // Rows as (subject, htm) pairs, for comparing the two engines' answers.
-using RowList = std::vector<std::pair<std::string, std::string>>;
+using bench::RowList;
 
 RowList rowList(const search::ResultRows* rows)
 {
@@ -700,6 +703,19 @@ int main(int argc, char** argv)
                 .arg(texts.join(QStringLiteral(", ")), fmt(median(withCache)), fmt(median(without)))
                 .arg(fmt(median(withCache) / median(without), 3)));
     }
+
+    std::vector<bench::PeerBenchQuery> peerQueries;
+    for (const Query& q : queries) {
+        bench::PeerBenchQuery p;
+        p.text = q.text;
+        for (const QString& k : q.built.keywords)
+            p.query.keywords.push_back(k.toStdString());
+        p.query.any = q.built.modeKey == QLatin1String("mod4");
+        p.ours = rowList(search::runSearch(connString, q.built).rows.get());
+        p.oursMs = median(q.a);
+        peerQueries.push_back(std::move(p));
+    }
+    bench::benchPeers(*cat, folder, QStringLiteral(ORLEMIS_EXECUTABLE), peerQueries, rounds);
     (void)sink;
     return mismatches == 0 ? 0 : 1;
 }

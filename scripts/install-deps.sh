@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what building, running and testing the program needs on Debian 12.
+# Installs what building, running and testing the program needs on Debian 12, and the
+# packages named as arguments.
 # Run as root. Skips apt entirely when everything is already there.
 set -euo pipefail
 
@@ -20,6 +21,8 @@ if [ "${1:-}" = "--packages" ]; then
   printf '%s\n' "${packages[@]}"
   exit 0
 fi
+# Packages named on the command line are wanted as well (ripgrep, which only the benchmark runs).
+packages+=("$@")
 
 missing=()
 for p in "${packages[@]}"; do
