@@ -19,7 +19,8 @@
 #include <search/querybuilder.h>
 #include <search/resultrows.h>
 #include <search/searchrun.h>
-#include <search/storefile.h>
+#include <search/storeheader.h>
+#include <search/storeload.h>
 
 #include <QCoreApplication>
 #include <QDir>

@@ -15,7 +15,7 @@
 #include <search/connstring.h>
 #include <search/querybuilder.h>
 #include <search/searchrun.h>
-#include <search/storefile.h>
+#include <search/storeload.h>
 #include <ui/fonts.h>
 #include <ui/frmcorvanemain.h>
 #include <ui/programstate.h>

@@ -9,7 +9,7 @@
 
 #include <search/accessreader.h>
 #include <search/catalogue.h>
-#include <search/storefile.h>
+#include <search/storeload.h>
 
 #include <QCoreApplication>
 #include <QFileInfo>

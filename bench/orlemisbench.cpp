@@ -37,7 +37,8 @@
 #include <search/queryswitches.h>
 #include <search/resultrows.h>
 #include <search/searchrun.h>
-#include <search/storefile.h>
+#include <search/storeheader.h>
+#include <search/storeload.h>
 #include <search/viewfile.h>
 
 #include <QCoreApplication>

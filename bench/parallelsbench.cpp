@@ -18,7 +18,7 @@
 #include <search/keywordmatch.h>
 #include <search/parallels.h>
 #include <search/storecache.h>
-#include <search/storefile.h>
+#include <search/storeload.h>
 
 #include <QCoreApplication>
 #include <QDir>

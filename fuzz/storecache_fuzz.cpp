@@ -15,6 +15,7 @@
 #include <search/cataloguesearch.h>
 #include <search/contentindex.h>
 #include <search/storecache.h>
+#include <search/storecacheformat.h>
 #include <search/storestamp.h>
 
 #include <QByteArray>
@@ -97,7 +98,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         bytes[qsizetype(offset % std::uint32_t(bytes.size()))] = changes[at + 4];
     }
     if (reseal)
-        resealStoreCache({reinterpret_cast<unsigned char*>(bytes.data()), std::size_t(bytes.size())});
+        cachefile::reseal({reinterpret_cast<unsigned char*>(bytes.data()), std::size_t(bytes.size())});
     file.resize(0);
     file.seek(0);
     file.write(bytes);

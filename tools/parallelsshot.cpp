@@ -6,7 +6,7 @@
 // side by side.
 
 #include <search/connstring.h>
-#include <search/storefile.h>
+#include <search/storeload.h>
 #include <search/storeindex.h>
 #include <ui/fonts.h>
 #include <ui/parallelsview.h>

@@ -6,7 +6,7 @@
 #include <search/contentindex.h>
 #include <search/messages.h>
 #include <search/storecache.h>
-#include <search/storefile.h>
+#include <search/storeload.h>
 
 #include <QElapsedTimer>
 #include <QFileInfo>

@@ -7,7 +7,7 @@
 #include <search/messages.h>
 #include <search/parallels.h>
 #include <search/passagealign.h>
-#include <search/storefile.h>
+#include <search/storeload.h>
 #include <search/storeindex.h>
 
 #include <cmath>

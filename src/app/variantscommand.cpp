@@ -6,7 +6,7 @@
 #include <search/linetext.h>
 #include <search/messages.h>
 #include <search/spellings.h>
-#include <search/storefile.h>
+#include <search/storeload.h>
 #include <search/storeindex.h>
 
 #include <new>

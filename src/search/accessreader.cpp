@@ -4,7 +4,7 @@
 #include "jetpagereader.h"
 #include "jetvalues.h"
 #include "messages.h"
-#include "storefile.h"
+#include "storeheader.h"
 
 #include <algorithm>
 #include <array>

@@ -48,19 +48,60 @@ void Catalogue::updateViews()
     m_recordCount = m_records.size();
 }
 
-std::shared_ptr<Catalogue> Catalogue::overParts(std::shared_ptr<const void> keepAlive, std::string_view content,
-                                                std::string_view meta, const Record* records, std::size_t count,
-                                                std::size_t contentBytes, std::vector<std::uint32_t> newestFirst)
+std::shared_ptr<Catalogue> Catalogue::overParts(std::shared_ptr<const void> keepAlive, const Parts& parts)
 {
     auto c = std::make_shared<Catalogue>();
     c->m_keepAlive = std::move(keepAlive);
-    c->m_contentView = content;
-    c->m_metaView = meta;
-    c->m_recordData = records;
-    c->m_recordCount = count;
-    c->m_contentBytes = contentBytes;
-    std::call_once(*c->m_orderOnce, [&] { c->setOrder(std::move(newestFirst)); });
+    c->m_contentView = parts.content;
+    c->m_metaView = parts.meta;
+    c->m_recordData = parts.records.data();
+    c->m_recordCount = parts.records.size();
+    c->m_contentBytes = std::size_t(parts.contentBytes);
+    std::call_once(*c->m_orderOnce,
+                   [&] { c->setOrder(std::vector<std::uint32_t>(parts.newestFirst.begin(), parts.newestFirst.end())); });
     return c;
+}
+
+bool Catalogue::partsAreSound(const Parts& parts, std::span<const std::uint32_t> contentLengths)
+{
+    const std::size_t n = parts.records.size();
+    if (parts.newestFirst.size() != n || contentLengths.size() != n)
+        return false;
+    std::uint64_t contentEnd = 0;
+    std::uint64_t contentSum = 0;
+    const std::string_view content = parts.content;
+    const std::string_view meta = parts.meta;
+    for (std::size_t r = 0; r < n; ++r) {
+        const Record& record = parts.records[r];
+        std::uint64_t metaBytes = 0;
+        for (const auto c : {Column::Subject, Column::Htm, Column::Date}) {
+            const std::uint32_t l = record.lengths[int(c)];
+            metaBytes += l == NullLength ? 0 : l;
+        }
+        if (record.metaOffset > meta.size() || metaBytes > meta.size() - record.metaOffset)
+            return false;
+        const std::uint32_t length = record.lengths[int(Column::Content)];
+        if (length == NullLength) {
+            if (record.contentOffset != 0 || contentLengths[r] != 0)
+                return false;
+            continue;
+        }
+        const std::uint64_t at = record.contentOffset;
+        if (at < contentEnd || at >= content.size() || length >= content.size() - at || content[at + length] != '\0'
+            || contentLengths[r] != length)
+            return false;
+        contentEnd = at + length + 1;
+        contentSum += length;
+    }
+    if (contentSum != parts.contentBytes)
+        return false;
+    std::vector<bool> seen(n, false);
+    for (const std::uint32_t r : parts.newestFirst) {
+        if (r >= n || seen[r])
+            return false;
+        seen[r] = true;
+    }
+    return true;
 }
 
 // Appends the text to the buffer and gives its length, or NullLength for NULL.

@@ -12,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -86,13 +87,28 @@ public:
     std::string_view metaBuffer() const { return m_metaView; }
     const Record* recordData() const { return m_recordData; }
 
+    // The parts of a catalogue as a cache file holds them.
+    struct Parts {
+        std::string_view content;  // contentBuffer()
+        std::string_view meta;     // metaBuffer()
+        std::span<const Record> records;
+        std::span<const std::uint32_t> newestFirst;
+        std::uint64_t contentBytes = 0;
+    };
+    // Whether parts read from a file hold together, every check that memory safety and right
+    // answers rest on: each record's values lie within their buffer; the contents follow one
+    // another, each with its NUL, a NULL content at offset 0; their lengths add up to
+    // `contentBytes` and are the ones `contentLengths` gives (0 for NULL: the content index's
+    // record sizes, which must agree); `newestFirst` holds every record once. Whether it runs
+    // newest first is not checked: a wrong order misplaces rows but reads nothing outside the
+    // parts, and comparing the dates would visit the records in date order, one cache miss
+    // each (the cache's checksum vouches for it).
+    //   content "ab\0c\0", records at 0 (2 bytes) and 3 (1 byte)   -> sound
+    //   the same with the second at 2, or 1 byte long at 3 of "ab\0c" -> unsound
+    static bool partsAreSound(const Parts& parts, std::span<const std::uint32_t> contentLengths);
     // A catalogue over parts held elsewhere (a mapped cache file) that `keepAlive` keeps
-    // valid. The caller has checked that every span lies within its buffer, that the
-    // content spans follow one another each with its NUL, and that `newestFirst` is the
-    // date order.
-    static std::shared_ptr<Catalogue> overParts(std::shared_ptr<const void> keepAlive, std::string_view content,
-                                                std::string_view meta, const Record* records, std::size_t count,
-                                                std::size_t contentBytes, std::vector<std::uint32_t> newestFirst);
+    // valid; the caller has checked them with partsAreSound().
+    static std::shared_ptr<Catalogue> overParts(std::shared_ptr<const void> keepAlive, const Parts& parts);
 
 private:
     std::uint32_t store(std::string& buffer, Value text, bool terminate);

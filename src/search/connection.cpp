@@ -7,7 +7,7 @@
 #include "maindatatable.h"
 #include "messages.h"
 #include "statementplan.h"
-#include "storefile.h"
+#include "storeload.h"
 #include "storeindex.h"
 
 #include <sqlite3.h>

@@ -7,7 +7,6 @@
 #include "utf8.h"
 
 #include <algorithm>
-#include <cstring>
 #include <iterator>
 #include <limits>
 #include <new>
@@ -165,7 +164,7 @@ std::size_t ContentIndex::bytes() const
            + m_blockRecord.size_bytes() + m_recordBytes.size_bytes();
 }
 
-ContentIndex::List ContentIndex::listOf(std::uint64_t key) const
+indexformat::Entry ContentIndex::listOf(std::uint64_t key) const
 {
     const auto it = std::upper_bound(m_bucketKeys.begin(), m_bucketKeys.end(), key);
     if (it == m_bucketKeys.begin())
@@ -174,24 +173,17 @@ ContentIndex::List ContentIndex::listOf(std::uint64_t key) const
     const unsigned char* p = m_lists.data() + m_bucketOffsets[b];
     const unsigned char* end = m_lists.data() + m_bucketOffsets[b + 1];
     const std::uint64_t entries = std::min<std::uint64_t>(BucketKeys, m_keyCount - std::uint64_t(b) * BucketKeys);
-    const std::uint64_t bitmapBytes = (m_blockRecord.size() + 7) / 8;
     std::uint64_t current = m_bucketKeys[b];
     for (std::uint64_t e = 0; e < entries; ++e) {
-        std::uint64_t gap = 0;
-        std::uint64_t header = 0;
-        if (!getVarint(p, end, gap) || !getVarint(p, end, header))
-            return {};
-        const bool bitmap = (header & 1) != 0;
-        const std::uint64_t bytes = bitmap ? bitmapBytes : header >> 1;
-        if (bytes > std::uint64_t(end - p))
+        Entry entry;
+        if (!readEntry(p, end, m_blockRecord.size(), entry))
             return {};
         if (e > 0)
-            current += gap + 1;
+            current += entry.keyGap + 1;
         if (current == key)
-            return {{p, std::size_t(bytes)}, std::size_t(header >> 1), bitmap};
+            return entry;
         if (current > key)
             return {};
-        p += bytes;
     }
     return {};
 }
@@ -201,45 +193,14 @@ std::size_t ContentIndex::listBytes(std::uint64_t key) const { return listOf(key
 std::vector<std::uint32_t> ContentIndex::recordsOf(std::uint64_t key) const
 {
     std::vector<std::uint32_t> records;
-    const List list = listOf(key);
-    const unsigned char* p = list.bytes.data();
-    const unsigned char* end = p + list.bytes.size();
-    const std::uint64_t blocks = m_blockRecord.size();
-    auto add = [&](std::uint64_t block) {
+    const Entry list = listOf(key);
+    if (list.bitmap)
+        records.reserve(std::min<std::uint64_t>(list.weight, m_blockRecord.size()));
+    forEachBlock(list, m_blockRecord.size(), [&](std::uint64_t block) {
         const std::uint32_t r = m_blockRecord[block];
         if (records.empty() || records.back() != r)
             records.push_back(r);
-    };
-    if (list.bitmap) {
-        // Eight bytes at a time; bit k of byte i is block 8i + k.
-        records.reserve(std::min<std::uint64_t>(list.weight, blocks));
-        for (std::size_t i = 0; i < list.bytes.size(); i += 8) {
-            unsigned char word[8] = {};
-            std::memcpy(word, p + i, std::min<std::size_t>(8, list.bytes.size() - i));
-            std::uint64_t w = 0;
-            for (int k = 7; k >= 0; --k)
-                w = (w << 8) | word[k];
-            for (; w; w &= w - 1) {
-                const std::uint64_t block = std::uint64_t(i) * 8 + std::uint64_t(__builtin_ctzll(w));
-                if (block >= blocks)
-                    return records;
-                add(block);
-            }
-        }
-        return records;
-    }
-    std::uint64_t block = 0;
-    bool first = true;
-    while (p < end) {
-        std::uint64_t v = 0;
-        if (!getVarint(p, end, v) || v >= blocks)
-            break;
-        block = first ? v : block + v + 1;
-        first = false;
-        if (block >= blocks)
-            break;
-        add(block);
-    }
+    });
     return records;
 }
 

@@ -35,6 +35,7 @@
 // by one.
 
 #include "catalogue.h"
+#include "contentindexformat.h"
 #include "likescanner.h"
 
 #include <atomic>
@@ -98,15 +99,11 @@ public:
     // Bytes the index holds.
     std::size_t bytes() const;
 
-    // The index's parts as a cache file holds them.
+    // The index's parts as a cache file holds them; the lists are encoded as
+    // contentindexformat.h describes.
     //   bucketKeys      the first key of every bucket of BucketKeys keys, ascending
     //   bucketOffsets   bucketKeys.size() + 1 starts into `lists`, ascending, the last its end
-    //   lists           per bucket, per key: varint key gap (0 for the bucket's first key,
-    //                   else the key minus the previous one minus 1), varint header (the
-    //                   bytes of the list as gaps, times two, plus one when it is a bitmap),
-    //                   then the list: as gaps, varint first block, varint gap - 1 to each
-    //                   next block; as a bitmap (when that is shorter), (blocks + 7) / 8
-    //                   bytes, bit k of byte i set for block 8i + k
+    //   lists           the keys' entries, bucket after bucket
     //   blockRecord     the record of each block, ascending
     //   recordBytes     content bytes of each record (0 for NULL)
     static constexpr std::size_t BucketKeys = 64;
@@ -130,13 +127,8 @@ public:
 private:
     ContentIndex() = default;
 
-    // The list of `key` (empty when the key is not there).
-    struct List {
-        std::span<const unsigned char> bytes;
-        std::size_t weight = 0;  // the bytes of its gaps: about its number of blocks
-        bool bitmap = false;     // one bit a block, else gaps
-    };
-    List listOf(std::uint64_t key) const;
+    // The entry of `key` (an empty list when the key is not there).
+    indexformat::Entry listOf(std::uint64_t key) const;
     // The records (ascending, each once) whose blocks are listed under `key`.
     std::vector<std::uint32_t> recordsOf(std::uint64_t key) const;
     // The encoded size of a key's list: about its number of blocks (one byte a block for

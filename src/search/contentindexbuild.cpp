@@ -5,6 +5,7 @@
 // writes. The result is the same whatever the number of threads.
 #include "contentindex.h"
 #include "contentindexformat.h"
+#include "contentindexkeytable.h"
 
 #include "keywordmatch.h"
 #include "likefold.h"
@@ -18,125 +19,14 @@
 #include <system_error>
 #include <thread>
 
-#include <sys/mman.h>
-
 namespace orlemis::search {
 namespace {
 
 using namespace indexformat;
-
-std::uint64_t mix(std::uint64_t k)
-{
-    k ^= k >> 33;
-    k *= 0xff51afd7ed558ccdULL;
-    k ^= k >> 33;
-    return k;
-}
+using namespace indexbuild;
 
 // The thread that owns a key: from the hash's high bits, which the tables' slots do not use.
 unsigned ownerOf(std::uint64_t key, unsigned threads) { return unsigned(((mix(key) >> 48) * threads) >> 16); }
-
-// Memory straight from the system, handed back the moment it is freed: the tables grow by
-// doubling on several threads, and the allocator would otherwise keep the outgrown arrays
-// of every thread's arena for later (megabytes on a store of some size).
-template <typename T>
-struct MappedAllocator {
-    using value_type = T;
-    MappedAllocator() = default;
-    template <typename U>
-    MappedAllocator(const MappedAllocator<U>&) noexcept
-    {
-    }
-    T* allocate(std::size_t n)
-    {
-        if (n == 0)
-            return nullptr;
-        if (n > std::numeric_limits<std::size_t>::max() / sizeof(T))
-            throw std::bad_alloc();
-        void* p = mmap(nullptr, n * sizeof(T), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (p == MAP_FAILED)
-            throw std::bad_alloc();
-        return static_cast<T*>(p);
-    }
-    void deallocate(T* p, std::size_t n) noexcept
-    {
-        if (p)
-            munmap(p, n * sizeof(T));
-    }
-    template <typename U>
-    bool operator==(const MappedAllocator<U>&) const noexcept
-    {
-        return true;
-    }
-};
-
-// An open-addressing table from key to the last block that listed the key (so a key counts
-// once a block; Bitmap instead while filling a bitmap list) and one more word: while
-// counting, the bytes of the key's list as gaps; while filling, where its list goes on (or
-// the key's rank, when the lists outgrow 32 bits). Sixteen bytes a slot, at most 70% full.
-class KeyTable {
-public:
-    static constexpr std::uint64_t Empty = ~std::uint64_t(0);
-    static constexpr std::uint32_t NoBlock = std::numeric_limits<std::uint32_t>::max();
-    // In place of the last block while filling: the key's list is a bitmap.
-    static constexpr std::uint32_t Bitmap = NoBlock - 1;
-    struct Slot {
-        std::uint64_t key = Empty;
-        std::uint32_t lastBlock = NoBlock;
-        std::uint32_t value = 0;
-    };
-
-    KeyTable() : m_slots(std::size_t(1) << 16) {}
-
-    Slot& find(std::uint64_t key)
-    {
-        std::size_t mask = m_slots.size() - 1;
-        std::size_t i = hash(key) & mask;
-        for (;;) {
-            Slot& s = m_slots[i];
-            if (s.key == key)
-                return s;
-            if (s.key == Empty) {
-                if ((m_used + 1) * 10 > m_slots.size() * 7) {
-                    grow();
-                    return find(key);
-                }
-                ++m_used;
-                s.key = key;
-                return s;
-            }
-            i = (i + 1) & mask;
-        }
-    }
-
-    // Asks for the slot where `key` would be looked for first, ahead of find().
-    void prefetch(std::uint64_t key) const { __builtin_prefetch(&m_slots[hash(key) & (m_slots.size() - 1)]); }
-
-    using Slots = std::vector<Slot, MappedAllocator<Slot>>;
-    Slots& allSlots() { return m_slots; }
-    std::size_t size() const { return m_used; }
-
-private:
-    static std::size_t hash(std::uint64_t k) { return std::size_t(mix(k)); }
-
-    void grow()
-    {
-        Slots old(m_slots.size() * 2);
-        old.swap(m_slots);
-        const std::size_t mask = m_slots.size() - 1;
-        for (const Slot& s : old) {
-            if (s.key == Empty)
-                continue;
-            std::size_t i = hash(s.key) & mask;
-            while (m_slots[i].key != Empty)
-                i = (i + 1) & mask;
-            m_slots[i] = s;
-        }
-    }
-
-    Slots m_slots;
-    std::size_t m_used = 0;
-};
 
 // Whether each folded character (by code point) is common, as isCommonWeight decides:
 // its skip pairs with other common characters are listed. Empty: none is.
@@ -326,7 +216,7 @@ bool findCommonCharacters(const Catalogue& catalogue, std::size_t blockBytes, co
             weights.resize(c + 1);
         Weight& w = weights[c];
         if (w.lastBlock != block) {
-            w.bytes += std::uint32_t(varintBytes(w.lastBlock == KeyTable::NoBlock ? block : block - w.lastBlock - 1));
+            w.bytes += std::uint32_t(gapBytes(w.lastBlock, block));
             w.lastBlock = block;
         }
     };
@@ -377,8 +267,7 @@ std::shared_ptr<const ContentIndex> ContentIndex::build(const Catalogue& catalog
         auto count = [&](std::uint32_t block, std::uint64_t key) {
             KeyTable::Slot& s = table.find(key);
             if (s.lastBlock != block) {
-                s.value += std::uint32_t(
-                    varintBytes(s.lastBlock == KeyTable::NoBlock ? block : block - s.lastBlock - 1));
+                s.value += std::uint32_t(gapBytes(s.lastBlock, block));
                 s.lastBlock = block;
             }
         };
@@ -391,17 +280,8 @@ std::shared_ptr<const ContentIndex> ContentIndex::build(const Catalogue& catalog
 
     // A key in more blocks than one in eight has its list written as one bit a block, when
     // that is shorter than the gaps; its entry keeps the bytes the gaps would have taken.
-    const std::uint64_t bitmapBytes = (index->m_ownBlockRecord.size() + 7) / 8;
-    const bool bitmaps = index->m_ownBlockRecord.size() < KeyTable::Bitmap;
-    struct Entry {
-        std::uint64_t header;  // the list's bytes as gaps, times two, plus one for a bitmap
-        std::uint64_t payload;
-    };
-    auto entryOf = [&](std::uint32_t gapBytes) -> Entry {
-        if (bitmaps && gapBytes > bitmapBytes)
-            return {(std::uint64_t(gapBytes) << 1) | 1, bitmapBytes};
-        return {std::uint64_t(gapBytes) << 1, gapBytes};
-    };
+    const std::uint64_t blocks = index->m_ownBlockRecord.size();
+    const bool bitmaps = blocks < KeyTable::Bitmap;
 
     // The keys in order, each thread sorting its own before they are merged, and the bytes
     // of the lists with their entries (key gap, header).
@@ -416,7 +296,7 @@ std::shared_ptr<const ContentIndex> ContentIndex::build(const Catalogue& catalog
         for (const KeyTable::Slot& s : tables[t].allSlots()) {
             if (s.key != KeyTable::Empty) {
                 *k++ = s.key;
-                const Entry e = entryOf(s.value);
+                const EntryShape e = entryShape(s.value, blocks, bitmaps);
                 listsBytes[t] += varintBytes(e.header) + e.payload;
             }
         }
@@ -435,7 +315,7 @@ std::shared_ptr<const ContentIndex> ContentIndex::build(const Catalogue& catalog
     for (std::uint64_t b : listsBytes)
         total += b;
     for (std::size_t k = 0; k < keys.size(); ++k)
-        total += varintBytes(k % BucketKeys == 0 ? 0 : keys[k] - keys[k - 1] - 1);
+        total += varintBytes(keyGap(k ? keys[k - 1] : 0, keys[k], k, BucketKeys));
     index->m_ownLists.resize(total);
     // Each key's cursor: in its slot while the lists fit in 32 bits (they always do for a
     // store of up to 2 GB of content), else beside the tables.
@@ -451,9 +331,8 @@ std::shared_ptr<const ContentIndex> ContentIndex::build(const Catalogue& catalog
             index->m_ownBucketKeys.push_back(keys[k]);
             index->m_ownBucketOffsets.push_back(std::uint64_t(out - index->m_ownLists.data()));
         }
-        out = putVarint(out, k % BucketKeys == 0 ? 0 : keys[k] - keys[k - 1] - 1);
-        const Entry e = entryOf(s.value);
-        out = putVarint(out, e.header);
+        const EntryShape e = entryShape(s.value, blocks, bitmaps);
+        out = putEntryHead(out, keyGap(k ? keys[k - 1] : 0, keys[k], k, BucketKeys), e);
         const std::uint64_t at = std::uint64_t(out - index->m_ownLists.data());
         out += e.payload;
         if (wide) {
@@ -462,7 +341,7 @@ std::shared_ptr<const ContentIndex> ContentIndex::build(const Catalogue& catalog
         } else {
             s.value = std::uint32_t(at);
         }
-        s.lastBlock = (e.header & 1) ? KeyTable::Bitmap : KeyTable::NoBlock;
+        s.lastBlock = e.bitmap() ? KeyTable::Bitmap : KeyTable::NoBlock;
     }
     index->m_ownBucketOffsets.push_back(total);
     Keys().swap(keys);
@@ -476,14 +355,13 @@ std::shared_ptr<const ContentIndex> ContentIndex::build(const Catalogue& catalog
             KeyTable::Slot& s = table.find(key);
             if (s.lastBlock == KeyTable::Bitmap) {
                 const std::uint64_t at = wide ? cursors[s.value] : s.value;
-                lists[at + block / 8] |= static_cast<unsigned char>(1u << (block % 8));
+                setBit(lists + at, block);
             } else if (s.lastBlock != block) {
-                const std::uint64_t v = s.lastBlock == KeyTable::NoBlock ? block : block - s.lastBlock - 1;
                 if (wide) {
                     std::uint64_t& at = cursors[s.value];
-                    at = std::uint64_t(putVarint(lists + at, v) - lists);
+                    at = std::uint64_t(putGap(lists + at, s.lastBlock, block) - lists);
                 } else {
-                    s.value = std::uint32_t(putVarint(lists + s.value, v) - lists);
+                    s.value = std::uint32_t(putGap(lists + s.value, s.lastBlock, block) - lists);
                 }
                 s.lastBlock = block;
             }

@@ -1,11 +1,30 @@
 #pragma once
-// The content index's keys and list encoding, shared by its build (contentindexbuild.cpp)
-// and its lookups (contentindex.cpp).
+// The content index's keys and list encoding, shared by its build (contentindexbuild.cpp),
+// which writes the lists, and its lookups (contentindex.cpp), which read them.
+//
+// The lists, in buckets of ContentIndex::BucketKeys keys in key order (the index keeps each
+// bucket's first key and where it starts); per key, an entry:
+//   varint key gap   0 for the bucket's first key, else the key minus the previous one minus 1
+//   varint header    the bytes of the list as gaps, times two, plus one when it is a bitmap
+//   the list         as gaps: varint first block, then varint gap - 1 to each next block;
+//                    as a bitmap (when that is shorter): (blocks + 7) / 8 bytes, bit k of
+//                    byte i set for block 8i + k
+// Varints are little-endian groups of 7 bits, the high bit set on every byte but the last.
+//
+//   blocks 3, 4, 9 of 100:  gaps 3, 0, 4 -> list 03 00 04, header 06
+//   blocks 0..7 of 8:       gaps take 8 bytes, a bitmap 1 -> list FF, header 11 (8 * 2 + 1)
+//
+// The store cache keeps these bytes as they are: a change of the layout takes a new
+// ListFormat (and with it a new cache file version).
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <span>
 
 namespace orlemis::search::indexformat {
+
+inline constexpr int ListFormat = 1;
 
 // The most character pairs one position of a pattern may expand into.
 inline constexpr std::size_t MaxPairsPerPosition = 64;
@@ -76,6 +95,113 @@ inline bool getVarint(const unsigned char*& p, const unsigned char* end, std::ui
         }
     }
     return false;
+}
+
+// Writing a list: the build counts each key's gaps first (gapBytes), then lays out the
+// entries (entryShape, putEntryHead) and fills the lists in block order (putGap, setBit).
+
+// In place of the last block before a list's first.
+inline constexpr std::uint32_t NoBlock = 0xFFFFFFFF;
+inline std::uint64_t gapOf(std::uint32_t last, std::uint32_t block) { return last == NoBlock ? block : block - last - 1; }
+inline std::size_t gapBytes(std::uint32_t last, std::uint32_t block) { return varintBytes(gapOf(last, block)); }
+inline unsigned char* putGap(unsigned char* out, std::uint32_t last, std::uint32_t block)
+{
+    return putVarint(out, gapOf(last, block));
+}
+inline void setBit(unsigned char* bitmap, std::uint32_t block)
+{
+    bitmap[block / 8] |= static_cast<unsigned char>(1u << (block % 8));
+}
+
+// The key gap of the key at `rank` in the ascending keys.
+inline std::uint64_t keyGap(std::uint64_t previous, std::uint64_t key, std::size_t rank, std::size_t bucketKeys)
+{
+    return rank % bucketKeys == 0 ? 0 : key - previous - 1;
+}
+
+// The header and the list's bytes of a key whose list takes `gapBytes` as gaps among
+// `blocks` blocks: a bitmap when bitmaps are `allowed` and that is shorter.
+struct EntryShape {
+    std::uint64_t header;
+    std::uint64_t payload;
+    bool bitmap() const { return (header & 1) != 0; }
+};
+inline EntryShape entryShape(std::uint64_t gapBytes, std::uint64_t blocks, bool allowed)
+{
+    const std::uint64_t bitmapBytes = (blocks + 7) / 8;
+    if (allowed && gapBytes > bitmapBytes)
+        return {(gapBytes << 1) | 1, bitmapBytes};
+    return {gapBytes << 1, gapBytes};
+}
+
+// Writes the key gap and the header; the list's payload bytes follow.
+inline unsigned char* putEntryHead(unsigned char* out, std::uint64_t keyGap, const EntryShape& shape)
+{
+    return putVarint(putVarint(out, keyGap), shape.header);
+}
+
+// Reading a list.
+struct Entry {
+    std::uint64_t keyGap = 0;
+    std::span<const unsigned char> list;
+    std::size_t weight = 0;  // the bytes of its gaps: about its number of blocks
+    bool bitmap = false;     // one bit a block, else gaps
+};
+
+// Reads the entry at `p` among lists of `blocks` blocks and moves `p` past its list; false
+// (and `p` anywhere) when the entry does not fit before `end`.
+inline bool readEntry(const unsigned char*& p, const unsigned char* end, std::uint64_t blocks, Entry& e)
+{
+    std::uint64_t header = 0;
+    if (!getVarint(p, end, e.keyGap) || !getVarint(p, end, header))
+        return false;
+    e.bitmap = (header & 1) != 0;
+    const std::uint64_t bytes = e.bitmap ? (blocks + 7) / 8 : header >> 1;
+    if (bytes > std::uint64_t(end - p))
+        return false;
+    e.list = {p, std::size_t(bytes)};
+    e.weight = std::size_t(header >> 1);
+    p += bytes;
+    return true;
+}
+
+// Calls `f(block)` for every block of the list, ascending, within the list's own bytes:
+// a damaged list ends early, and never names a block at or past `blocks`.
+template <typename F>
+void forEachBlock(const Entry& e, std::uint64_t blocks, F&& f)
+{
+    const unsigned char* p = e.list.data();
+    const std::size_t size = e.list.size();
+    if (e.bitmap) {
+        // Eight bytes at a time; bit k of byte i is block 8i + k.
+        for (std::size_t i = 0; i < size; i += 8) {
+            unsigned char word[8] = {};
+            std::memcpy(word, p + i, size - i < 8 ? size - i : 8);
+            std::uint64_t w = 0;
+            for (int k = 7; k >= 0; --k)
+                w = (w << 8) | word[k];
+            for (; w; w &= w - 1) {
+                const std::uint64_t block = std::uint64_t(i) * 8 + std::uint64_t(__builtin_ctzll(w));
+                if (block >= blocks)
+                    return;
+                f(block);
+            }
+        }
+        return;
+    }
+    const unsigned char* end = p + size;
+    std::uint64_t block = 0;
+    bool first = true;
+    while (p < end) {
+        std::uint64_t v = 0;
+        if (!getVarint(p, end, v) || v >= blocks)
+            return;
+        block = first ? v : block + v + 1;
+        first = false;
+        if (block >= blocks)
+            return;
+        f(block);
+    }
 }
 
 }  // namespace orlemis::search::indexformat

@@ -6,8 +6,12 @@
 //   const Fd fd(::open(path, O_RDONLY | O_NOFOLLOW | O_CLOEXEC));  if (fd.get() < 0) ...
 //   out.close()        -> the result of close(2), where a delayed write error shows
 //   out.syncAndClose() -> false (errno set) when fsync(2) or close(2) fails
+//   readAt(fd, buf, n, at) / writeAt(fd, buf, n, at) -> all n bytes at offset `at`, or false
 
+#include <algorithm>
 #include <cerrno>
+#include <cstddef>
+#include <cstdint>
 #include <utility>
 
 #include <unistd.h>
@@ -51,5 +55,42 @@ public:
 private:
     int m_fd;
 };
+
+// All of `bytes` at `offset`, through EINTR and short transfers; false when not (writeAt
+// leaves errno saying why, EIO for a write that made no progress).
+inline bool writeAt(int fd, const void* data, std::uint64_t bytes, std::uint64_t offset)
+{
+    const auto* p = static_cast<const char*>(data);
+    while (bytes > 0) {
+        const ssize_t n = ::pwrite(fd, p, std::size_t(std::min<std::uint64_t>(bytes, 1 << 30)), off_t(offset));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            if (n == 0)
+                errno = EIO;
+            return false;
+        }
+        p += n;
+        bytes -= std::uint64_t(n);
+        offset += std::uint64_t(n);
+    }
+    return true;
+}
+
+inline bool readAt(int fd, void* data, std::size_t bytes, std::uint64_t offset)
+{
+    auto* p = static_cast<char*>(data);
+    while (bytes > 0) {
+        const ssize_t n = ::pread(fd, p, bytes, off_t(offset));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        p += n;
+        bytes -= std::size_t(n);
+        offset += std::uint64_t(n);
+    }
+    return true;
+}
 
 }  // namespace orlemis::search

@@ -10,28 +10,22 @@
 // (chmod, `touch -r`, a backup put back in place) and the fingerprint of its bytes is still
 // the cache's, the cache serves the store as before. A stale file is never used (it is
 // built anew by `orlemis index` or the search window; storeCacheRefused() tells the
-// command line to say so). The file is untrusted input:
-//   - the folder is used only when it is a folder of this user's (not a link); it is made
-//     0700, and closed to others when it was open to them;
-//   - the file is opened without following a link or waiting on a pipe, and read only when
-//     it is a regular file of this user's that nobody else can write;
-//   - its header, and the sizes it declares against the file's own, are checked before the
-//     body is mapped;
-//   - the body is checked whole (a checksum over all of it, and every offset, length and
-//     order in it, before anything is read through them) the first time a file is opened,
-//     not on every open.
+// command line to say so). The file is untrusted input, and its parts have homes of their
+// own:
+//   - cachefolder.h: the folder is used only when it is a folder of this user's (not a
+//     link), and a file in it only when it is a regular file of this user's that nobody
+//     else can write, opened without following a link or waiting on a pipe;
+//   - storecacheformat.h: the file's layout; its header, and the sizes it declares against
+//     the file's own, are checked before the body is mapped;
+//   - the body is checked whole (crc32c.h over all of it, and every offset, length and
+//     order in it by Catalogue::partsAreSound and ContentIndex::overParts) the first time a
+//     file is opened, not on every open: verifiedrecord.h keeps, beside the file, that it
+//     was, and the store key accepted by a fingerprint (storefingerprint.h), so that the
+//     store's bytes are read for it only once.
 //
-// What an open costs, then, does not grow with the store: after the one whole check, the
-// file's identity as the system gives it (device, inode, size, modification and change
-// time) is written to "<cache>.verified" beside it, with the header's checksum. A later
-// open whose file has that identity and header takes the checked body as it is, mapped
-// without reading anything in, and a search reads only the pages it touches. No write to
-// the file can keep its identity: the change time is set by the system to the time of the
-// write, and no user can set it back. A write within the clock tick of the check could, so
-// a file whose change time is less than a second older than the check is checked whole
-// again next time instead of being recorded. A record that is torn, foreign or of another
-// file only costs one more whole check. The record also keeps the store key accepted by a
-// fingerprint, so that the store's bytes are read for it only once.
+// What an open costs, then, does not grow with the store: a later open whose file has the
+// recorded identity and header takes the checked body as it is, mapped without reading
+// anything in, and a search reads only the pages it touches.
 //
 //   writeStoreCache(db, catalogue, index)   -> the file, written as an anonymous file, linked
 //                                              in and renamed into place; fails (and writes
@@ -47,13 +41,11 @@
 #include "catalogue.h"
 #include "contentindex.h"
 #include "result.h"
-#include "storestamp.h"
 
 #include <QString>
 
 #include <memory>
 #include <optional>
-#include <span>
 
 namespace orlemis::search {
 
@@ -71,17 +63,6 @@ std::optional<CachedStore> openStoreCache(const QString& databasePath);
 // Writes the cache of `catalogue`, keyed by its readStamp(). Nothing is written when it has
 // none, or when the store's files lose that stamp before the file is in place.
 Result<QString> writeStoreCache(const QString& databasePath, const Catalogue& catalogue, const ContentIndex& index);
-
-// For tests and the fuzz target that forge caches: sets the two checksums of a cache file's
-// bytes to match what the bytes are now, so that only the checks of the file's structure
-// stand between them and a reader. Does nothing to bytes shorter than the header.
-void resealStoreCache(std::span<unsigned char> file);
-
-// A fingerprint of the database file's bytes (every byte read, in pieces of 1 MiB), or
-// nullopt when the file is not the one `expected` names (its size, inode or device differ)
-// or cannot be read whole. Equal bytes give equal fingerprints; a change of any byte gives
-// another one but for chance.
-std::optional<std::uint64_t> storeFingerprint(const QString& databasePath, const FileKey& expected);
 
 // Whether this process found a cache file for a store and could not use it (stale,
 // damaged, foreign): the command line then says how to build it anew.

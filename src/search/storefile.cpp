@@ -1,111 +1,20 @@
 #include "storefile.h"
 
-#include "storestamp.h"
-
-#include "storecache.h"
-#include "storeindex.h"
-
 #include "accessreader.h"
 #include "messages.h"
+#include "storeheader.h"
 
-#include <QDateTime>
-#include <QFile>
-#include <QDir>
+#include <QByteArray>
 #include <QFileInfo>
-#include <QHash>
+#include <QStringList>
 #include <QUrl>
 
 #include <sqlite3.h>
 
-#include <algorithm>
-#include <cerrno>
-#include <cstring>
-#include <mutex>
 #include <new>
 #include <optional>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 namespace orlemis::search {
-
-Result<StoreHeader> readStoreHeader(const QString& path, qint64 bytes)
-{
-    const QByteArray name = QFile::encodeName(path);
-    // Only a regular file is opened: a pipe would block the open or the read for as long
-    // as nobody writes to it, and a device may never end. The type is checked before the
-    // open and again on the open file, in case the name was changed in between; the open
-    // itself never waits.
-    struct stat info {};
-    if (::stat(name.constData(), &info) != 0) {
-        if (errno == ENOENT || errno == ENOTDIR)
-            return Failure{messages::storeMissing(path)};
-        return Failure{messages::storeUnreadable(path, QString::fromLocal8Bit(std::strerror(errno)))};
-    }
-    const auto notRegular = [&](const struct stat& st) -> std::optional<Failure> {
-        if (S_ISDIR(st.st_mode))
-            return Failure{messages::storeUnreadable(path, messages::causeIsFolder())};
-        if (!S_ISREG(st.st_mode))
-            return Failure{messages::storeNotRegular(path)};
-        return std::nullopt;
-    };
-    if (auto failure = notRegular(info))
-        return *failure;
-    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) {
-        if (errno == ENOENT)
-            return Failure{messages::storeMissing(path)};
-        return Failure{messages::storeUnreadable(path, QString::fromLocal8Bit(std::strerror(errno)))};
-    }
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
-    if (::fstat(fd, &info) != 0)
-        return Failure{messages::storeUnreadable(path, QString::fromLocal8Bit(std::strerror(errno)))};
-    if (auto failure = notRegular(info))
-        return *failure;
-    StoreHeader header;
-    header.fileSize = qint64(info.st_size);
-    header.bytes.resize(qsizetype(std::max<qint64>(0, std::min(bytes, header.fileSize))));
-    qsizetype got = 0;
-    while (got < header.bytes.size()) {
-        const ssize_t n = ::read(fd, header.bytes.data() + got, std::size_t(header.bytes.size() - got));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return Failure{messages::storeUnreadable(path, QString::fromLocal8Bit(std::strerror(errno)))};
-        if (n == 0)
-            break;
-        got += n;
-    }
-    header.bytes.truncate(got);
-    return header;
-}
-
-Result<StoreFormat> detectStoreFormat(const QString& path)
-{
-    const Result<StoreHeader> read = readStoreHeader(path, 32);
-    if (!read)
-        return Failure{read.error()};
-    const QByteArray& header = read->bytes;
-    if (header.isEmpty())
-        return Failure{messages::storeCorrupt(path, messages::causeEmpty())};
-    if (header.startsWith(QByteArrayLiteral("SQLite format 3\0")))
-        return StoreFormat::SQLite;
-    if (header.size() >= 0x15 && header.mid(4, 15) == QByteArrayLiteral("Standard Jet DB")) {
-        const int version = static_cast<unsigned char>(header[0x14]);
-        if (version == 0)
-            return StoreFormat::Jet3;
-        if (version == 1)
-            return StoreFormat::Jet4;
-        return Failure{messages::storeUnsupported(path, messages::causeLaterAccess())};
-    }
-    if (header.size() >= 19 && header.mid(4, 15) == QByteArrayLiteral("Standard ACE DB"))
-        return Failure{messages::storeUnsupported(path, messages::access::accdbFormat())};
-    return Failure{messages::storeNotDatabase(path)};
-}
 
 namespace {
 
@@ -183,15 +92,6 @@ Status checkMaindataIsTable(const QString& path, sqlite3* db)
     return {};
 }
 
-// The rows of one read, and the connection they were read through, kept open so that a
-// later load can ask SQLite whether anyone has committed since (a commit in WAL mode
-// changes neither the size nor the time of the database file itself).
-struct SqliteRead {
-    std::shared_ptr<Catalogue> catalogue;
-    std::shared_ptr<SqliteHandle> watch;
-    sqlite3_int64 dataVersion = 0;
-};
-
 // PRAGMA data_version: a number that changes when another connection commits.
 std::optional<sqlite3_int64> currentDataVersion(SqliteHandle& h)
 {
@@ -204,7 +104,19 @@ std::optional<sqlite3_int64> currentDataVersion(SqliteHandle& h)
     return version;
 }
 
-Result<SqliteRead> readSqliteStore(const QString& path)
+}  // namespace
+
+// The connection a SQLite store's rows were read through, and its data version then.
+struct CommitWatch {
+    std::shared_ptr<SqliteHandle> connection;
+    sqlite3_int64 dataVersion = 0;
+};
+
+bool committedSince(CommitWatch& watch) { return currentDataVersion(*watch.connection) != watch.dataVersion; }
+
+namespace {
+
+Result<StoreRead> readSqliteStore(const QString& path)
 {
     auto handle = std::make_shared<SqliteHandle>();
     SqliteHandle& h = *handle;
@@ -243,7 +155,7 @@ Result<SqliteRead> readSqliteStore(const QString& path)
     rc = sqlite3_prepare_v2(h.db, "select subject, htm, content, date from maindata", -1, &h.stmt, nullptr);
     if (rc != SQLITE_OK)
         return sqliteFailure(path, h.db, rc);
-    SqliteRead read;
+    StoreRead read;
     read.catalogue = std::make_shared<Catalogue>();
     try {
         // The content is at most the file's size: reserving that avoids regrowing a large buffer.
@@ -264,10 +176,8 @@ Result<SqliteRead> readSqliteStore(const QString& path)
     h.stmt = nullptr;
     const std::optional<sqlite3_int64> version = currentDataVersion(h);
     sqlite3_exec(h.db, "commit", nullptr, nullptr, nullptr);
-    if (version) {
-        read.watch = handle;
-        read.dataVersion = *version;
-    }
+    if (version)
+        read.watch = std::make_shared<CommitWatch>(CommitWatch{handle, *version});
     return read;
 }
 
@@ -275,112 +185,32 @@ Result<SqliteRead> readSqliteStore(const QString& path)
 
 Result<std::shared_ptr<Catalogue>> readSqliteMaindata(const QString& path)
 {
-    Result<SqliteRead> read = readSqliteStore(path);
+    Result<StoreRead> read = readSqliteStore(path);
     if (!read)
         return Failure{read.error()};
     return std::move(read).value().catalogue;
 }
 
-namespace {
-
-// Kept only for rows with a read stamp (the files did not change while they were read).
-struct CacheEntry {
-    std::shared_ptr<const Catalogue> catalogue;
-    // SQLite stores only: the connection the rows were read through and its data version.
-    std::shared_ptr<SqliteHandle> watch;
-    sqlite3_int64 dataVersion = 0;
-
-    bool fresh(const std::optional<StoreStamp>& now) const
-    {
-        if (!now || catalogue->readStamp() != now)
-            return false;
-        return !watch || currentDataVersion(*watch) == dataVersion;
-    }
-};
-
-std::mutex& cacheMutex()
-{
-    static std::mutex m;
-    return m;
-}
-
-QHash<QString, CacheEntry>& cache()
-{
-    static QHash<QString, CacheEntry> c;
-    return c;
-}
-
-// Reads the rows. They carry `before`, the stamp taken before they were read, when the
-// files still have it afterwards: then no write came in between, and the rows are the
-// store's rows at that stamp.
-Result<CacheEntry> readCatalogue(const QString& path, const std::optional<StoreStamp>& before)
+Result<StoreRead> readStore(const QString& path, const std::optional<StoreStamp>& before)
 {
     const Result<StoreFormat> format = detectStoreFormat(path);
     if (!format)
         return Failure{format.error()};
-    CacheEntry entry;
-    std::shared_ptr<Catalogue> catalogue;
+    StoreRead read;
     if (format.value() == StoreFormat::SQLite) {
-        Result<SqliteRead> read = readSqliteStore(path);
-        if (!read)
-            return Failure{read.error()};
-        SqliteRead sqlite = std::move(read).value();
-        catalogue = std::move(sqlite.catalogue);
-        entry.watch = std::move(sqlite.watch);
-        entry.dataVersion = sqlite.dataVersion;
+        Result<StoreRead> sqlite = readSqliteStore(path);
+        if (!sqlite)
+            return Failure{sqlite.error()};
+        read = std::move(sqlite).value();
     } else {
-        Result<std::shared_ptr<Catalogue>> read = readAccessMaindata(path);
-        if (!read)
-            return Failure{read.error()};
-        catalogue = std::move(read).value();
+        Result<std::shared_ptr<Catalogue>> access = readAccessMaindata(path);
+        if (!access)
+            return Failure{access.error()};
+        read.catalogue = std::move(access).value();
     }
     if (before && storeStampOf(path) == before)
-        catalogue->setReadStamp(before);
-    entry.catalogue = std::move(catalogue);
-    return entry;
-}
-
-}  // namespace
-
-Result<std::shared_ptr<const Catalogue>> loadCatalogue(const QString& path)
-{
-    // An absolute path is its own key: asking the file system for it costs more than the
-    // rest of a search with the index.
-    const QString key = QDir::isAbsolutePath(path) ? QDir::cleanPath(path) : QFileInfo(path).absoluteFilePath();
-    std::lock_guard lock(cacheMutex());
-    const std::optional<StoreStamp> before = storeStampOf(path);
-    if (auto it = cache().find(key); it != cache().end()) {
-        if (it->fresh(before))
-            return it->catalogue;
-        cache().erase(it);  // changed or gone: let its memory go before reading again
-    }
-    // A fresh store cache holds the same rows, and the index with them.
-    if (storeCacheEnabled()) {
-        if (std::optional<CachedStore> cached = openStoreCache(path)) {
-            publishIndex(cached->catalogue, cached->index);
-            if (before && storeStampOf(path) == before) {
-                CacheEntry entry;
-                entry.catalogue = cached->catalogue;
-                cache().insert(key, std::move(entry));
-            }
-            return cached->catalogue;
-        }
-    }
-    Result<CacheEntry> read = readCatalogue(path, before);
-    if (!read)
-        return Failure{read.error()};
-    CacheEntry entry = std::move(read).value();
-    std::shared_ptr<const Catalogue> catalogue = entry.catalogue;
-    // A file that changed while it was read is not kept: the next search reads it again.
-    if (catalogue->readStamp())
-        cache().insert(key, std::move(entry));
-    return catalogue;
-}
-
-void clearCatalogueCache()
-{
-    std::lock_guard lock(cacheMutex());
-    cache().clear();
+        read.catalogue->setReadStamp(before);
+    return read;
 }
 
 }  // namespace orlemis::search

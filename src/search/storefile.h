@@ -1,40 +1,43 @@
 #pragma once
-// Finding out what a database file is, and loading its `maindata` rows once per program
-// run: a later load of the same unchanged file (same size and modification time) reuses
-// the rows read before.
+// Reading a store's `maindata` rows, whatever the database file's format (storeheader.h
+// tells which): our own SQLite 3 stores here, Access/Jet stores by accessreader.h. The rows
+// of one program run are loaded and kept by storeload.h.
+//
+//   readStore("/s/jst.mdb", stamp)  -> the rows, carrying `stamp` when the files still
+//                                      have it after the read (nothing was written in
+//                                      between); fails with the message for the user
+//   readStore("/s/our.db", stamp)   -> the same, and a watch on the connection they were
+//                                      read through: committedSince(*watch) -> false until
+//                                      another connection commits
 
 #include "catalogue.h"
 #include "result.h"
+#include "storestamp.h"
 
-#include <QByteArray>
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 namespace orlemis::search {
 
-enum class StoreFormat { SQLite, Jet3, Jet4 };
+// A SQLite store's connection, kept open after a read so that a later load can ask whether
+// anyone has committed since: a commit in WAL mode changes neither the size nor the time of
+// the database file itself.
+struct CommitWatch;
+bool committedSince(CommitWatch& watch);
 
-// The first bytes of a database file and its size, read without ever waiting: a name that
-// is not a regular file (a pipe, a device, a socket, a folder) fails with its message
-// before anything is read from it.
-struct StoreHeader {
-    QByteArray bytes;  // at most the bytes asked for; fewer when the file is shorter
-    qint64 fileSize = 0;
+struct StoreRead {
+    std::shared_ptr<Catalogue> catalogue;
+    std::shared_ptr<CommitWatch> watch;  // SQLite stores only
 };
-Result<StoreHeader> readStoreHeader(const QString& path, qint64 bytes);
 
-// Reads the file's header. Fails, with the message for the user, when the file is
-// missing, unreadable, empty, or of a format the program does not read.
-Result<StoreFormat> detectStoreFormat(const QString& path);
+// The rows, read now. They carry `before`, the stamp taken before they were read, when the
+// files still have it afterwards: then no write came in between, and the rows are the
+// store's rows at that stamp.
+Result<StoreRead> readStore(const QString& path, const std::optional<StoreStamp>& before);
 
 // Reads `maindata` of our own format (SQLite 3).
 Result<std::shared_ptr<Catalogue>> readSqliteMaindata(const QString& path);
-
-// The rows of the file at `path`, read now or reused from an earlier load.
-Result<std::shared_ptr<const Catalogue>> loadCatalogue(const QString& path);
-
-// Forgets every loaded catalogue (the next load reads the file again).
-void clearCatalogueCache();
 
 }  // namespace orlemis::search

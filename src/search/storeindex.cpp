@@ -1,8 +1,6 @@
 #include "storeindex.h"
 
-#include "connstring.h"
 #include "storecache.h"
-#include "storefile.h"
 
 #include <sys/resource.h>
 #include <sys/syscall.h>
@@ -131,17 +129,6 @@ std::unique_ptr<IndexBuild> startIndexBuild(std::shared_ptr<const Catalogue> cat
         return nullptr;
     }
     return build;
-}
-
-std::unique_ptr<IndexBuild> startStoreIndexBuild(const QString& connString, std::function<void(bool ok)> onDone)
-{
-    const Result<QString> path = connStringDatabasePath(connString);
-    if (!path)
-        return nullptr;
-    Result<std::shared_ptr<const Catalogue>> catalogue = loadCatalogue(path.value());
-    if (!catalogue)
-        return nullptr;
-    return startIndexBuild(std::move(catalogue).value(), std::move(onDone), path.value());
 }
 
 }  // namespace orlemis::search

@@ -49,10 +49,6 @@ std::unique_ptr<IndexBuild> startIndexBuild(std::shared_ptr<const Catalogue> cat
                                             std::function<void(bool ok)> onDone = {},
                                             const QString& databasePath = {});
 
-// startIndexBuild for the store that `connString` names, its rows loaded now or reused.
-// nullptr when the store cannot be read, or the index is there or being built already.
-std::unique_ptr<IndexBuild> startStoreIndexBuild(const QString& connString, std::function<void(bool ok)> onDone = {});
-
 // Whether a build for this catalogue is running.
 bool indexBuildRunning(const Catalogue& catalogue);
 

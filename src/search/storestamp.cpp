@@ -7,13 +7,8 @@
 
 namespace orlemis::search {
 
-namespace {
-
-std::optional<FileKey> keyOf(const QString& path)
+FileKey fileKeyOf(const struct stat& st)
 {
-    struct stat st;
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
-        return std::nullopt;
     FileKey k{};
     k.size = std::uint64_t(st.st_size);
     k.inode = std::uint64_t(st.st_ino);
@@ -21,6 +16,22 @@ std::optional<FileKey> keyOf(const QString& path)
     k.modifiedNs = std::int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
     k.changedNs = std::int64_t(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
     return k;
+}
+
+bool onlyChangeTimeDiffers(const FileKey& a, const FileKey& b)
+{
+    return a.size == b.size && a.inode == b.inode && a.device == b.device && a.modifiedNs == b.modifiedNs
+           && a.changedNs != b.changedNs;
+}
+
+namespace {
+
+std::optional<FileKey> keyOf(const QString& path)
+{
+    struct stat st;
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return std::nullopt;
+    return fileKeyOf(st);
 }
 
 }  // namespace

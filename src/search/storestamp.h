@@ -16,14 +16,23 @@
 #include <optional>
 
 class QString;
+struct stat;
 
 namespace orlemis::search {
 
+// One file's identity and state: the stamp of a store's file, and of a cache file.
 struct FileKey {
     std::uint64_t size, inode, device;
     std::int64_t modifiedNs, changedNs;
     bool operator==(const FileKey&) const = default;
 };
+
+// The key of the file that `st` describes (from stat(2) or fstat(2)).
+FileKey fileKeyOf(const struct stat& st);
+
+// The same file with its bytes and modification time as they were, only its change time
+// moved (chmod, chown, `touch -r`, a link made or removed).
+bool onlyChangeTimeDiffers(const FileKey& a, const FileKey& b);
 
 struct StoreStamp {
     FileKey store;

@@ -15,6 +15,7 @@
 #include <search/querybuilder.h>
 #include <search/spellings.h>
 #include <search/storeindex.h>
+#include <search/storeload.h>
 #include <search/variantoffers.h>
 
 #include <QComboBox>

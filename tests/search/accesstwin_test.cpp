@@ -7,7 +7,7 @@
 #include <search/connstring.h>
 #include <search/querybuilder.h>
 #include <search/searchrun.h>
-#include <search/storefile.h>
+#include <search/storeload.h>
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -10,7 +10,7 @@
 #include <search/messages.h>
 #include <search/querybuilder.h>
 #include <search/searchrun.h>
-#include <search/storefile.h>
+#include <search/storeload.h>
 #include <search/viewfile.h>
 
 #include <QDir>

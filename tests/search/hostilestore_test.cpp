@@ -12,7 +12,7 @@
 #include <search/querybuilder.h>
 #include <search/searchrun.h>
 #include <search/storecache.h>
-#include <search/storefile.h>
+#include <search/storeload.h>
 
 #include <QFile>
 #include <QFileInfo>

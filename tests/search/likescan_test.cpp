@@ -12,7 +12,7 @@
 #include <search/likepattern.h>
 #include <search/utf8.h>
 #include <search/querybuilder.h>
-#include <search/storefile.h>
+#include <search/storeload.h>
 
 #include <QTemporaryDir>
 #include <QTest>

@@ -6,7 +6,7 @@
 #include <search/querybuilder.h>
 #include <search/queryswitches.h>
 #include <search/statementplan.h>
-#include <search/storefile.h>
+#include <search/storeload.h>
 #include <search/storeindex.h>
 
 #include <QTemporaryDir>

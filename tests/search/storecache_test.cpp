@@ -7,7 +7,8 @@
 #include <search/querybuilder.h>
 #include <search/searchrun.h>
 #include <search/storecache.h>
-#include <search/storefile.h>
+#include <search/storecacheformat.h>
+#include <search/storeload.h>
 #include <search/storeindex.h>
 
 #include <QFile>
@@ -368,7 +369,7 @@ void StoreCacheTest::changedAfterItWasCheckedIsCheckedAgain()
             std::memcpy(&order, bytes.constData() + 144 + 3 * 16, 8);
             std::memcpy(bytes.data() + order, bytes.constData() + order + 4, 4);
         }
-        resealStoreCache({reinterpret_cast<unsigned char*>(bytes.data()), std::size_t(bytes.size())});
+        cachefile::reseal({reinterpret_cast<unsigned char*>(bytes.data()), std::size_t(bytes.size())});
     } else {
         bytes.chop(8);
     }

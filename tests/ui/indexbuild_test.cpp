@@ -1,7 +1,7 @@
 #include <support/storefixture.h>
 
 #include <search/connstring.h>
-#include <search/storefile.h>
+#include <search/storeload.h>
 #include <search/storeindex.h>
 #include <ui/frmcorvanemain.h>
 #include <ui/programstate.h>
