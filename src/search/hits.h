@@ -13,6 +13,8 @@
 //   m.read("一二三四發熱五六七八", 2) -> snippet "三四發熱五六", hits 1, span {2, 2, keyword 0}
 //   line breaks and tabs in the snippet read as one blank each ("\r\n" as one)
 
+#include "keywordcolours.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -107,15 +109,5 @@ private:
 // snippet: at most twice an occurrence (its start, its end), never once per character.
 std::size_t snippetPlacementSteps();
 
-// How the record view and the list colour the keywords. By default every keyword is red,
-// as the record view has always marked them; the reader may choose a colour per keyword.
-enum class KeywordColours { AllRed, EachOwn };
-
-// The colour of keyword `index` when each keyword has its own: red for the first, then
-// colours that stay apart from each other and legible on white, repeating after eight.
-//   keywordColour(0) -> "red"   keywordColour(1) -> "#0033cc"   keywordColour(8) -> "#0033cc"
-QString keywordColour(int index);
-// The colour of keyword `index` under a choice: "red" for every keyword when AllRed.
-QString keywordColour(int index, KeywordColours colours);
 
 }  // namespace orlemis::search

@@ -2,7 +2,7 @@
 
 #include "codepage.h"
 #include "bytesearch.h"
-#include "hits.h"
+#include "keywordcolours.h"
 #include "querybuilder.h"
 
 #include <QHash>

@@ -16,7 +16,7 @@
 #include <QByteArray>
 #include <QStringList>
 
-#include "hits.h"
+#include "keywordcolours.h"
 
 #include <optional>
 #include <vector>

@@ -36,7 +36,7 @@
 // A NOT term reads its occurrences the same way: "柴胡 !柴胡%湯" finds nothing in 柴胡柴胡湯,
 // whose two 柴胡 both lie inside the stretch 柴胡柴胡湯.
 
-#include "hits.h"
+#include "keywordcolours.h"
 #include "keywordmatch.h"
 #include "querybuilder.h"
 
