@@ -15,13 +15,13 @@ packages=(
   dpkg-dev desktop-file-utils appstream
   clang libclang-rt-14-dev
   nodejs npm
-  sqlite3
 )
 if [ "${1:-}" = "--packages" ]; then
   printf '%s\n' "${packages[@]}"
   exit 0
 fi
-# Packages named on the command line are wanted as well (ripgrep, which only the benchmark runs).
+# Packages named on the command line are wanted as well (ripgrep and the sqlite3 program,
+# which only the benchmark runs).
 packages+=("$@")
 
 missing=()
