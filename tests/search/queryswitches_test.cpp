@@ -402,7 +402,7 @@ void QuerySwitchesTest::switchesOffChangeNothing()
     const QueryPlan plan = planQuery(query, QuerySwitches());
     const BuiltQuery built = buildQuery(query);
     QCOMPARE(plan.built.sqlText, built.sqlText);
-    QCOMPARE(plan.built.modeKey, built.modeKey);
+    QVERIFY(plan.built.mode == built.mode);
     QCOMPARE(plan.built.keywordText, built.keywordText);
     QVERIFY(!plan.filtered);
     QVERIFY(plan.planLines.isEmpty());

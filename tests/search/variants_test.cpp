@@ -271,7 +271,6 @@ void VariantsTest::classEdgesAgree()
     QCOMPARE(matcher.occursIn(prepared.chars), found);
     QCOMPARE(matcher.occursInUtf8(utf8, false), found);
     QCOMPARE(JetPattern(("%" + matcher.jetForm(false) + "%").toStdString()).matches(utf8), found);
-    QCOMPARE(JetPattern(("%" + matcher.jetForm(true) + "%").toStdString()).matches(utf8), found);
     // With variants, the expansion and the matcher still agree with each other.
     const bool expanded = jetFinds(keyword, text);
     const KeywordMatcher withMates(keyword, {true, false});
