@@ -711,7 +711,7 @@ int main(int argc, char** argv)
         p.text = q.text;
         for (const QString& k : q.built.keywords)
             p.query.keywords.push_back(k.toStdString());
-        p.query.any = q.built.modeKey == QLatin1String("mod4");
+        p.query.any = q.built.mode == search::SearchMode::Any;
         p.ours = rowList(search::runSearch(connString, q.built).rows.get());
         p.oursMs = median(q.a);
         peerQueries.push_back(std::move(p));

@@ -89,7 +89,7 @@ int runStatementCommand(const QStringList& args)
     // The statement that runs is always the last line; a filter by positions, which has
     // no statement of its own, is described on the lines before it.
     const search::QueryPlan plan = search::planQuery(args.last(), switchesFromOptions(flags));
-    QString out = plan.built.modeKey + QLatin1Char('\n');
+    QString out = modeKey(plan.built.mode) + QLatin1Char('\n');
     for (const QString& line : plan.planLines)
         out += line + QLatin1Char('\n');
     printOut(out + plan.built.sqlText + QLatin1Char('\n'));

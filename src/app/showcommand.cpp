@@ -91,7 +91,7 @@ int runShowCommand(const QStringList& args, QIODevice& outDevice, QIODevice& err
 
     // The window stores the mode key before its record view, and reads the keywords from
     // the query box, which the search has just trimmed.
-    const QString keywords = recordKeywords(built.modeKey, built.trimmed);
+    const QString keywords = recordKeywords(modeKey(built.mode), built.trimmed);
     const QString documentPath = outcome.rows->htm(std::size_t(row - 1));
     const QString viewFile = chooseViewFile(folder);
     const ViewFileReport report = markToViewFile(folder, viewFile, documentPath, keywords, switches);

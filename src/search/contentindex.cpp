@@ -212,7 +212,7 @@ std::optional<std::vector<std::uint32_t>> ContentIndex::punctuationBlindCandidat
     pattern.append(keyword);
     pattern.push_back('%');
     std::vector<std::vector<std::vector<char32_t>>> runs(1);
-    for (const LikeToken& t : parseLikePattern(pattern)) {
+    for (const LikeToken& t : matchingTokens(parseLikePattern(pattern))) {
         std::optional<std::vector<char32_t>> members;
         if (t.kind == LikeToken::Kind::Char)
             members = std::vector<char32_t>{t.ch};
@@ -295,7 +295,7 @@ ContentIndex::Lookup ContentIndex::narrow(std::string_view patternText, const Li
         out.kind = Lookup::Kind::Everything;
         return out;
     }
-    const std::vector<LikeToken> tokens = parseLikePattern(patternText);
+    const std::vector<LikeToken> tokens = matchingTokens(parseLikePattern(patternText));
     const std::vector<std::vector<Position>> segments = segmentsOf(tokens);
     // %...% around a single segment: the segment may stand anywhere in the text.
     const bool floating = segments.size() == 3 && segments.front().empty() && segments.back().empty();

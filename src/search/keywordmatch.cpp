@@ -131,95 +131,31 @@ KeywordMatcher::KeywordMatcher(const QStringList& forms, MatchOptions options)
 KeywordMatcher::Alternative KeywordMatcher::compile(const QString& keyword, MatchOptions options)
 {
     Alternative alt;
-    std::vector<Item>& items = alt.items;
-    // Read as the statement's matcher reads a pattern; see likepattern.h.
-    const std::u32string cps = keyword.toStdU32String();
-    auto addMates = [&](std::u32string& into, char32_t c, const std::u32string& seen) {
-        if (!options.variants)
-            return;
-        for (char32_t m : variantMates(c)) {
-            if (seen.find(m) == std::u32string::npos && into.find(m) == std::u32string::npos)
-                into.push_back(m);
-        }
-    };
-    for (std::size_t i = 0; i < cps.size(); ++i) {
-        const char32_t c = cps[i];
-        if (c == '%') {
-            if (items.empty() || items.back().kind != Item::Kind::AnyRun)
-                items.push_back(Item{Item::Kind::AnyRun});
-            continue;
-        }
-        if (c == '_') {
-            items.push_back(Item{Item::Kind::AnyOne});
-            continue;
-        }
-        if (c == '[') {
-            const std::size_t close = cps.find(']', i + 1);
-            if (close != std::u32string::npos) {
-                Item item{Item::Kind::Class};
-                const std::u32string body = cps.substr(i + 1, close - i - 1);
-                std::size_t k = i + 1;
-                if (k < close && cps[k] == '!') {
-                    item.negated = true;
-                    ++k;
-                }
-                i = close;
-                if (k == close && !item.negated)
-                    continue;  // "[]" matches the empty run
-                for (; k < close; ++k) {
-                    if (k + 2 < close && cps[k + 1] == '-') {
-                        char32_t a = cps[k];
-                        char32_t b = cps[k + 2];
-                        item.text.append(cps, k, 3);
-                        if (isCaseInsensitiveLetter(a) && isCaseInsensitiveLetter(b)) {
-                            a = jetFold(a);
-                            b = jetFold(b);
-                        }
-                        if (a <= b)
-                            item.ranges.emplace_back(a, b);
-                        k += 2;
-                        continue;
-                    }
-                    item.text.push_back(cps[k]);
-                    std::u32string added;
-                    addMates(added, cps[k], body + item.text);
-                    item.text += added;
-                    item.ranges.emplace_back(jetFold(cps[k]), jetFold(cps[k]));
-                    for (char32_t m : added)
-                        item.ranges.emplace_back(m, m);
-                }
-                items.push_back(std::move(item));
-                continue;
-            }
-        }
-        if (options.ignorePunct && isSkippedByPunctuationBlindSearch(c))
-            continue;
-        std::u32string mates;
-        addMates(mates, c, std::u32string(1, c));
-        if (mates.empty()) {
-            Item item{Item::Kind::Char};
-            item.ch = jetFold(c);
-            item.typed = c;
-            items.push_back(item);
-        } else {
-            Item item{Item::Kind::Class};
-            item.text = std::u32string(1, c) + mates;
-            item.ranges.emplace_back(jetFold(c), jetFold(c));
-            for (char32_t m : mates)
-                item.ranges.emplace_back(m, m);
-            items.push_back(std::move(item));
-        }
+    // Read as the statement's matcher reads a pattern (liketokens.h). The skipped
+    // characters outside classes are left out before the runs of % are merged, so that
+    // "%，%" is one run.
+    std::vector<LikeToken> tokens = parseLikePattern(keyword.toStdU32String());
+    if (options.ignorePunct) {
+        std::erase_if(tokens, [](const LikeToken& t) {
+            return t.kind == LikeToken::Kind::Char && isSkippedByPunctuationBlindSearch(t.typed);
+        });
+    }
+    alt.items = matchingTokens(std::move(tokens));
+    std::vector<LikeToken>& items = alt.items;
+    if (options.variants) {
+        for (LikeToken& t : items)
+            addVariantMates(t);
     }
 
     // From the CJK radicals on, a character is matched by itself alone: folding changes
     // Latin letters only, and the text's invalid bytes read as U+DC80..U+DCFF.
     auto alone = [](char32_t c) { return c >= 0x2E80 && (c < 0xD800 || c > 0xDFFF) && c <= 0x10FFFF; };
     if (!items.empty() && !items.front().negated) {
-        const Item& first = items.front();
+        const LikeToken& first = items.front();
         std::vector<char32_t> members;
-        if (first.kind == Item::Kind::Char)
+        if (first.kind == LikeToken::Kind::Char)
             members.push_back(first.ch);
-        if (first.kind == Item::Kind::Class) {
+        if (first.kind == LikeToken::Kind::Class) {
             for (const auto& [lo, hi] : first.ranges) {
                 for (char32_t c = lo; c <= hi && members.size() <= 8; ++c)
                     members.push_back(c);
@@ -261,7 +197,7 @@ std::vector<Occurrence> KeywordMatcher::atEveryEnd(const std::vector<char32_t>& 
 
 std::vector<Occurrence> KeywordMatcher::atEveryEnd(const Alternative& alt, const std::vector<char32_t>& text, Form form)
 {
-    const std::vector<Item>& items = alt.items;
+    const std::vector<LikeToken>& items = alt.items;
     // All starts at once: state j means "the first j items matched", and each state keeps
     // the latest start that reaches it (Shortest) or the earliest (Longest); what reaches
     // the last state at a position is the occurrence ending there. Keeping one start per
@@ -283,7 +219,7 @@ std::vector<Occurrence> KeywordMatcher::atEveryEnd(const Alternative& alt, const
         // A match may begin here; a leading "%" may keep an earlier one alive in state 0.
         state[0] = better(state[0], std::int64_t(p));
         for (std::size_t j = 0; j < m; ++j) {
-            if (items[j].kind == Item::Kind::AnyRun && state[j] != None)
+            if (items[j].kind == LikeToken::Kind::AnyRun && state[j] != None)
                 state[j + 1] = better(state[j + 1], state[j]);
         }
         if (state[m] != None)
@@ -295,7 +231,7 @@ std::vector<Occurrence> KeywordMatcher::atEveryEnd(const Alternative& alt, const
         for (std::size_t j = 0; j < m; ++j) {
             if (state[j] == None)
                 continue;
-            if (items[j].kind == Item::Kind::AnyRun)
+            if (items[j].kind == LikeToken::Kind::AnyRun)
                 next[j] = better(next[j], state[j]);
             else if (items[j].matches(c))
                 next[j + 1] = better(next[j + 1], state[j]);
@@ -326,7 +262,7 @@ bool KeywordMatcher::occursInUtf8(std::string_view text, bool ignorePunct) const
 
 bool KeywordMatcher::occursInUtf8(const Alternative& alt, std::string_view text, bool ignorePunct)
 {
-    const std::vector<Item>& items = alt.items;
+    const std::vector<LikeToken>& items = alt.items;
     const std::vector<std::string>& starts = alt.starts;
     // find() without the starts: only whether the last state is reached.
     const std::size_t m = items.size();
@@ -338,7 +274,7 @@ bool KeywordMatcher::occursInUtf8(const Alternative& alt, std::string_view text,
     for (std::size_t pos = 0;;) {
         state[0] = 1;
         for (std::size_t j = 0; j < m; ++j) {
-            if (state[j] && items[j].kind == Item::Kind::AnyRun)
+            if (state[j] && items[j].kind == LikeToken::Kind::AnyRun)
                 state[j + 1] = 1;
         }
         if (state[m])
@@ -367,7 +303,7 @@ bool KeywordMatcher::occursInUtf8(const Alternative& alt, std::string_view text,
         for (std::size_t j = 0; j < m; ++j) {
             if (!state[j])
                 continue;
-            if (items[j].kind == Item::Kind::AnyRun)
+            if (items[j].kind == LikeToken::Kind::AnyRun)
                 next[j] = 1;
             else if (items[j].matches(c))
                 next[j + 1] = 1;
@@ -391,35 +327,16 @@ QStringList KeywordMatcher::jetForms(bool spread) const
 
 QString KeywordMatcher::jetForm(const Alternative& alt, bool spread)
 {
-    const std::vector<Item>& items = alt.items;
-    std::u32string out;
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        const Item& item = items[i];
-        if (spread && i > 0 && item.kind != Item::Kind::AnyRun && items[i - 1].kind != Item::Kind::AnyRun)
-            out.push_back('%');
-        switch (item.kind) {
-        case Item::Kind::AnyRun:
-            out.push_back('%');
-            break;
-        case Item::Kind::AnyOne:
-            out.push_back('_');
-            break;
-        case Item::Kind::Char:
-            if (item.typed == '[')
-                out += U"[[]";
-            else
-                out.push_back(item.typed);
-            break;
-        case Item::Kind::Class:
-            out.push_back('[');
-            if (item.negated)
-                out.push_back('!');
-            out += item.text;
-            out.push_back(']');
-            break;
-        }
+    if (!spread)
+        return QString::fromStdU32String(writeLikePattern(alt.items));
+    std::vector<LikeToken> spreadItems;
+    for (const LikeToken& item : alt.items) {
+        if (!spreadItems.empty() && item.kind != LikeToken::Kind::AnyRun
+            && spreadItems.back().kind != LikeToken::Kind::AnyRun)
+            spreadItems.push_back(LikeToken(LikeToken::Kind::AnyRun));
+        spreadItems.push_back(item);
     }
-    return QString::fromStdU32String(out);
+    return QString::fromStdU32String(writeLikePattern(spreadItems));
 }
 
 }  // namespace orlemis::search
@@ -443,16 +360,16 @@ KeywordSet::KeywordSet(const std::vector<KeywordMatcher>& keywords, bool ignoreP
     std::map<char32_t, std::vector<Entry>> byFirst;
     for (std::size_t k = 0; k < keywords.size(); ++k) {
         for (const KeywordMatcher::Alternative& alt : keywords[k].m_alternatives) {
-            const std::vector<Item>& items = alt.items;
+            const std::vector<LikeToken>& items = alt.items;
             const bool noRun = std::none_of(items.begin(), items.end(),
-                                            [](const Item& i) { return i.kind == Item::Kind::AnyRun; });
+                                            [](const LikeToken& i) { return i.kind == LikeToken::Kind::AnyRun; });
             std::vector<char32_t> firsts;
             bool tabled = noRun && !items.empty();
             if (tabled) {
-                const Item& first = items.front();
-                if (first.kind == Item::Kind::Char) {
+                const LikeToken& first = items.front();
+                if (first.kind == LikeToken::Kind::Char) {
                     firsts.push_back(first.ch);
-                } else if (first.kind == Item::Kind::Class && !first.negated) {
+                } else if (first.kind == LikeToken::Kind::Class && !first.negated) {
                     for (const auto& [lo, hi] : first.ranges) {
                         for (char32_t c = lo; c <= hi && firsts.size() <= MaxFirstMembers; ++c)
                             firsts.push_back(c);

@@ -20,7 +20,7 @@
 // Positions are code points of the text that is searched: the text with the skipped
 // characters left out when ignorePunct is set. PreparedText maps them back.
 
-#include "likepattern.h"
+#include "liketokens.h"
 
 #include <QString>
 #include <QStringList>
@@ -111,15 +111,10 @@ public:
     QStringList jetForms(bool spread) const;
 
 private:
-    // A token of the statement's matcher (ch folded, ranges folded), with what the Jet form
-    // writes back.
-    struct Item : LikeToken {
-        explicit Item(Kind k) : LikeToken(k) {}
-        char32_t typed = 0;  // Char: as typed
-        std::u32string text;  // Class: its items as typed, mates added
-    };
     struct Alternative {
-        std::vector<Item> items;
+        // The keyword's tokens as the statement's matcher runs them (liketokens.h), mates
+        // added; they write back its Jet form.
+        std::vector<LikeToken> items;
         // The UTF-8 of every character a match can begin with, when the first item is a
         // few characters that only they themselves match (no folding reaches them).
         std::vector<std::string> starts;
@@ -149,7 +144,6 @@ public:
     bool occursIn(std::string_view utf8, bool all) const;
 
 private:
-    using Item = KeywordMatcher::Item;
     struct Entry {
         std::uint32_t keyword = 0;
         std::vector<LikeToken> rest;  // the items after the first

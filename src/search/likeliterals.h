@@ -7,7 +7,7 @@
 //   classAlternativesOf(%[江河]%) -> "江", "河"  (a byte search for each decides)
 //   findSegmentRuns(%[桂麻]黃湯%) -> "黃湯", one character after the segment's start
 
-#include "likepattern.h"
+#include "liketokens.h"
 
 #include <optional>
 #include <string>

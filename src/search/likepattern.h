@@ -1,83 +1,24 @@
 #pragma once
-// The `like` of the content store's dialect, on UTF-8 text:
-//   %        any run of characters, the empty run included
-//   _        exactly one character
-//   [abc]    one of the characters; [a-z] a range; [!abc] / [!a-z] any character but these
-//   []       nothing (matches the empty run)
-// A "[" with no closing "]" is an ordinary character. Latin letters (ASCII and the Latin
-// blocks up to U+024F) are compared without regard to case; every other character exactly.
-// A character is a Unicode code point; bytes that are not valid UTF-8 count one each.
+// A compiled `like` pattern of the content store's dialect (the language is described in
+// liketokens.h), matched against UTF-8 texts:
 //
 //   JetPattern("%發熱%").matches("病人發熱頭痛")  -> true
 //   JetPattern("%abc%").matches("xABCx")          -> true
 //   JetPattern("a_c").matches("a中c")             -> true
 //   JetPattern("[!a-c]x").matches("bx")           -> false
 //
-// The pattern is read into tokens (likepattern.cpp), its literals are worked out for the
-// byte searches (likeliterals.cpp), and texts are matched (likematch.cpp).
+// The pattern is read into tokens (liketokens.h), its literals are worked out for the
+// byte searches (likeliterals.h), and texts are matched (likematch.cpp).
+
+#include "liketokens.h"
 
 #include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 namespace orlemis::search {
-
-// One element of a pattern: % (AnyRun), or one that matches a single character.
-struct LikeToken {
-    enum class Kind { AnyRun, AnyOne, Char, Class };
-    explicit LikeToken(Kind k) : kind(k) {}
-    Kind kind;
-    char32_t ch = 0;  // Char: folded code point
-    bool negated = false;
-    std::vector<std::pair<char32_t, char32_t>> ranges;  // Class: folded ranges
-    // Whether the character (folded) matches a token that is not AnyRun.
-    bool matches(char32_t folded) const;
-};
-
-inline bool LikeToken::matches(char32_t folded) const
-{
-    switch (kind) {
-    case Kind::AnyOne:
-        return true;
-    case Kind::Char:
-        return folded == ch;
-    case Kind::Class: {
-        bool in = false;
-        for (const auto& [lo, hi] : ranges) {
-            if (folded >= lo && folded <= hi) {
-                in = true;
-                break;
-            }
-        }
-        return in != negated;
-    }
-    case Kind::AnyRun:
-        break;
-    }
-    return false;
-}
-
-// A run of characters that every text matching some tokens holds as they are, in UTF-8:
-// characters compared exactly, and ASCII letters (given in lower case, foldAscii set)
-// which match either case.
-struct LikeRun {
-    std::string bytes;
-    bool foldAscii = false;
-};
-
-// The tokens between two %s (or the pattern's start or end): each matches one character.
-// `run` is the segment's longest run for a byte search, `runOffset` the number of
-// characters before it in the segment.
-struct LikeSegment {
-    std::size_t first = 0;  // tokens [first, last)
-    std::size_t last = 0;
-    std::optional<LikeRun> run;
-    std::size_t runOffset = 0;
-    std::size_t length() const { return last - first; }
-};
 
 class JetPattern {
 public:
@@ -148,13 +89,5 @@ private:
     bool findSegment(const LikeSegment& s, std::string_view text, std::size_t from, std::size_t limit,
                      std::size_t& end, Work& work, std::size_t* start = nullptr) const;
 };
-
-// The tokens of a pattern, AnyRuns merged and empty classes dropped. With `steps`, the
-// code points examined are added to it: a few for each code point of the pattern.
-std::vector<LikeToken> parseLikePattern(std::string_view utf8Pattern, std::size_t* steps = nullptr);
-
-// The tokens cut at every AnyRun: one segment more than there are AnyRuns, the first and
-// last possibly empty. The runs are left to findSegmentRuns.
-std::vector<LikeSegment> splitSegments(const std::vector<LikeToken>& tokens);
 
 }  // namespace orlemis::search

@@ -39,7 +39,8 @@ std::vector<int> colourIndices(const QStringList& keywords)
 
 bool isOperatorMode(const QString& searchMode)
 {
-    return searchMode == QLatin1String("mod3") || searchMode == QLatin1String("mod4");
+    const std::optional<SearchMode> mode = searchModeOfKey(searchMode);
+    return mode && startsWithOperator(*mode);
 }
 
 QString keywordsForPlainMode(const QString& queryBoxText)

@@ -24,7 +24,8 @@
 namespace orlemis::search {
 
 // Branch B of the record view serves the modes whose query starts with an operator
-// ("mod3", "mod4"; exact comparison); every other value, the empty one included, is branch A.
+// (the keys of SearchMode::AllMinus and SearchMode::Any, "mod3" and "mod4", compared exactly);
+// every other value, the empty one included, is branch A.
 bool isOperatorMode(const QString& searchMode);
 
 // Branch A: the query box text trimmed of blanks.

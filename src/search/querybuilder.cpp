@@ -32,6 +32,35 @@ QString escapeApostrophes(const QString& text)
     return out;
 }
 
+namespace {
+
+struct ModeKey {
+    SearchMode mode;
+    const char* key;
+};
+constexpr ModeKey ModeKeys[] = {
+    {SearchMode::List, "mod1"}, {SearchMode::All, "mod3a"}, {SearchMode::AllMinus, "mod3"}, {SearchMode::Any, "mod4"}};
+
+}  // namespace
+
+QString modeKey(SearchMode mode)
+{
+    for (const ModeKey& m : ModeKeys) {
+        if (m.mode == mode)
+            return QString::fromLatin1(m.key);
+    }
+    return {};
+}
+
+std::optional<SearchMode> searchModeOfKey(const QString& key)
+{
+    for (const ModeKey& m : ModeKeys) {
+        if (key == QLatin1String(m.key))
+            return m.mode;
+    }
+    return std::nullopt;
+}
+
 BuiltQuery buildQuery(const QString& queryBoxText, int previousKeyIndex)
 {
     BuiltQuery q;
@@ -39,45 +68,45 @@ BuiltQuery buildQuery(const QString& queryBoxText, int previousKeyIndex)
     const QString escaped = escapeApostrophes(q.trimmed);
 
     if (escaped.isEmpty()) {
-        q.modeKey = QStringLiteral("mod1");
+        q.mode = SearchMode::List;
         q.sqlText = QStringLiteral("select subject,htm from  maindata order by date desc");
         q.keyIndex = previousKeyIndex;
         return q;
     }
     const QChar first = escaped[0];
     if (first == QLatin1Char('-')) {
-        q.modeKey = QStringLiteral("mod3");
+        q.mode = SearchMode::AllMinus;
         q.keywordText = escaped.mid(1);
     } else if (first == QLatin1Char('+')) {
-        q.modeKey = QStringLiteral("mod4");
+        q.mode = SearchMode::Any;
         q.keywordText = escaped.mid(1);
     } else {
-        q.modeKey = QStringLiteral("mod3a");
+        q.mode = SearchMode::All;
         q.keywordText = escaped;
     }
     q.keywords = splitKeywords(q.keywordText);
-    q.sqlText = buildStatement(q.modeKey, q.keywords);
+    q.sqlText = buildStatement(q.mode, q.keywords);
     q.keyIndex = int(q.keywords.size());
     return q;
 }
 
-QString buildStatement(const QString& modeKey, const QStringList& keywords)
+QString buildStatement(SearchMode mode, const QStringList& keywords)
 {
     QList<QStringList> alternatives;
     alternatives.reserve(keywords.size());
     for (const QString& k : keywords)
         alternatives.append(QStringList{k});
-    return buildStatementOfForms(modeKey, alternatives);
+    return buildStatementOfForms(mode, alternatives);
 }
 
-QString buildStatementOfForms(const QString& modeKey, const QList<QStringList>& keywords)
+QString buildStatementOfForms(SearchMode mode, const QList<QStringList>& keywords)
 {
-    if (modeKey == QLatin1String("mod1"))
+    if (mode == SearchMode::List)
         return QStringLiteral("select subject,htm from  maindata order by date desc");
     QString base;
     QString opening;
     QString tail;
-    if (modeKey == QLatin1String("mod4")) {
+    if (mode == SearchMode::Any) {
         base = QStringLiteral("select subject,htm from  maindata where 1=2");
         opening = QStringLiteral("  or content like '%");
     } else {

@@ -344,7 +344,7 @@ QString RecordFilter::mark(const QString& text, KeywordColours colours) const
 
 RecordFilter QueryPlan::filter() const
 {
-    return RecordFilter(roles, switches, built.modeKey == QLatin1String("mod4"), chosen);
+    return RecordFilter(roles, switches, built.mode == SearchMode::Any, chosen);
 }
 
 QueryPlan planQuery(const QString& queryBoxText, QuerySwitches switches, int previousKeyIndex,
@@ -353,11 +353,10 @@ QueryPlan planQuery(const QString& queryBoxText, QuerySwitches switches, int pre
     QueryPlan plan;
     plan.built = buildQuery(queryBoxText, previousKeyIndex);
     plan.switches = switches;
-    const QString& mode = plan.built.modeKey;
-    const bool operatorMode = mode == QLatin1String("mod3") || mode == QLatin1String("mod4");
-    const QStringList raw = splitKeywords(operatorMode ? plan.built.trimmed.mid(1) : plan.built.trimmed);
-    if (!switches.any() || mode == QLatin1String("mod1")) {
-        if (mode != QLatin1String("mod1")) {
+    const SearchMode mode = plan.built.mode;
+    const QStringList raw = splitKeywords(startsWithOperator(mode) ? plan.built.trimmed.mid(1) : plan.built.trimmed);
+    if (!switches.any() || mode == SearchMode::List) {
+        if (mode != SearchMode::List) {
             for (const QString& k : raw)
                 plan.keywordForms.append(QStringList{k});
         }
@@ -404,7 +403,7 @@ QueryPlan planQuery(const QString& queryBoxText, QuerySwitches switches, int pre
                 plan.planLines.append(messages::planNotInside(n.text, guarded));
             }
         }
-        if (mode == QLatin1String("mod4") && switches.advanced && !plan.roles.nears.isEmpty())
+        if (mode == SearchMode::Any && switches.advanced && !plan.roles.nears.isEmpty())
             plan.planLines.append(messages::planAny());
     }
     return plan;

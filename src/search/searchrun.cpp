@@ -53,7 +53,7 @@ std::optional<std::vector<std::uint32_t>> punctuationBlindRecords(const ContentI
 {
     if (!plan.switches.ignorePunct || plan.roles.positives.isEmpty())
         return std::nullopt;
-    const bool anyMode = plan.built.modeKey == QLatin1String("mod4");
+    const bool anyMode = plan.built.mode == SearchMode::Any;
     const MatchOptions options{plan.switches.variants, plan.switches.ignorePunct};
     std::optional<std::vector<std::uint32_t>> out;
     for (const QString& keyword : plan.roles.positives) {
@@ -218,7 +218,7 @@ std::shared_ptr<const ResultRows> filterRows(const Catalogue& catalogue, const Q
                 wanted[rec] = 1;
         }
         nots = indexedNots(catalogue, *index, plan, wanted);
-        const bool anyMode = plan.built.modeKey == QLatin1String("mod4");
+        const bool anyMode = plan.built.mode == SearchMode::Any;
         fewer.emplace(nots->fewer, plan.switches, anyMode, plan.chosen);
         more.emplace(nots->more, plan.switches, anyMode, plan.chosen);
     }

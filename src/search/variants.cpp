@@ -53,74 +53,61 @@ bool safeInClass(char32_t c)
     return c != ']' && c != '[' && c != '!' && c != '-' && c != '%' && c != '_' && c != '\'';
 }
 
-void appendMates(std::u32string& out, char32_t c, const std::u32string& alreadyIn)
-{
-    for (char32_t m : variantMates(c)) {
-        if (safeInClass(m) && alreadyIn.find(m) == std::u32string::npos && out.find(m) == std::u32string::npos)
-            out.push_back(m);
-    }
-}
-
 }  // namespace
+
+bool addVariantMates(LikeToken& token)
+{
+    if (token.kind == LikeToken::Kind::Char) {
+        if (variantMates(token.typed).empty())
+            return false;
+        LikeToken cls(LikeToken::Kind::Class);
+        cls.addMember(token.typed);
+        for (char32_t m : variantMates(token.typed)) {
+            if (safeInClass(m))
+                cls.addMember(m);
+        }
+        token = std::move(cls);
+        return true;
+    }
+    if (token.kind != LikeToken::Kind::Class)
+        return false;
+    // The class's characters as typed: a mate already among them is not added again.
+    std::u32string seen;
+    for (const LikeToken::Member& m : token.members) {
+        seen.push_back(m.first);
+        if (m.range)
+            seen.push_back(m.last);
+    }
+    const std::vector<LikeToken::Member> typed = std::move(token.members);
+    const bool negated = token.negated;
+    token = LikeToken(LikeToken::Kind::Class);
+    token.negated = negated;
+    bool added = false;
+    for (const LikeToken::Member& member : typed) {
+        if (member.range) {
+            token.addRange(member.first, member.last);
+            continue;
+        }
+        token.addMember(member.first);
+        for (char32_t m : variantMates(member.first)) {
+            if (safeInClass(m) && seen.find(m) == std::u32string::npos) {
+                seen.push_back(m);
+                token.addMember(m);
+                added = true;
+            }
+        }
+    }
+    return added;
+}
 
 QString expandVariants(const QString& keyword)
 {
-    const std::u32string in = keyword.toStdU32String();
-    std::u32string out;
-    out.reserve(in.size() * 4);
+    std::vector<LikeToken> tokens = parseLikePattern(keyword.toStdU32String());
     bool expanded = false;
-    for (std::size_t i = 0; i < in.size(); ++i) {
-        const char32_t c = in[i];
-        if (c == '[') {
-            const std::size_t close = in.find(']', i + 1);
-            if (close == std::u32string::npos) {
-                // An ordinary "[": written as a class of itself, since the classes added
-                // after it would otherwise give it a closing bracket.
-                out += U"[[]";
-                continue;
-            }
-            // Read the class as the matcher does: "!" first negates, "x-y" is a range and
-            // is left as it is; every single character gains its mates right after it.
-            // Mates are never "-", so a single character followed by the class's last "-"
-            // cannot turn into a range.
-            const std::u32string items = in.substr(i + 1, close - i - 1);
-            std::u32string cls;
-            std::size_t k = 0;
-            if (!items.empty() && items[0] == '!') {
-                cls.push_back('!');
-                k = 1;
-            }
-            for (; k < items.size(); ++k) {
-                if (k + 2 < items.size() && items[k + 1] == '-') {
-                    cls.append(items, k, 3);
-                    k += 2;
-                    continue;
-                }
-                cls.push_back(items[k]);
-                std::u32string added;
-                appendMates(added, items[k], items + cls);
-                expanded = expanded || !added.empty();
-                cls += added;
-            }
-            out.push_back('[');
-            out += cls;
-            out.push_back(']');
-            i = close;
-            continue;
-        }
-        if (variantMates(c).empty() || c == '%' || c == '_') {
-            out.push_back(c);
-            continue;
-        }
-        std::u32string cls(1, c);
-        appendMates(cls, c, std::u32string());
-        expanded = true;
-        out.push_back('[');
-        out += cls;
-        out.push_back(']');
-    }
+    for (LikeToken& t : tokens)
+        expanded = addVariantMates(t) || expanded;
     // A keyword without variants stays exactly as typed.
-    return expanded ? QString::fromStdU32String(out) : keyword;
+    return expanded ? QString::fromStdU32String(writeLikePattern(tokens)) : keyword;
 }
 
 }  // namespace orlemis::search

@@ -14,6 +14,8 @@
 //   expandVariants("[參")        -> "[[][參参叅蔘薓]"    (a lone [ stays an ordinary character)
 //   expandVariants("後")         -> "後"                (後/后 is a blocked merge)
 
+#include "liketokens.h"
+
 #include <QString>
 
 #include <span>
@@ -29,8 +31,16 @@ std::span<const char32_t> variantMates(char32_t c);
 //   otherReadings(U'余') -> {U'餘'}      otherReadings(U'餘') -> {U'余'}
 std::span<const char32_t> otherReadings(char32_t c);
 
-// The keyword in the Jet form that matches every variant of it (see above). Works on the
-// keyword as it stands in the statement, apostrophe escapes included.
+// Gives a token the mates of its characters: a character that has mates becomes a class
+// of it and them, and a class gains the mates of each of its single members, right after
+// it, leaving out those already in the class. %, _ and ranges are left alone. Returns
+// whether a mate was added.
+//   Char 參 -> Class {參 参 叅 蔘 薓}      Class !{參 a-c} -> Class !{參 参 叅 蔘 薓 a-c}
+bool addVariantMates(LikeToken& token);
+
+// The keyword in the Jet form that matches every variant of it (see above): its tokens
+// with their mates added, written back; the keyword as typed when no character has
+// mates. Works on the keyword as it stands in the statement, apostrophe escapes included.
 QString expandVariants(const QString& keyword);
 
 }  // namespace orlemis::search

@@ -264,7 +264,7 @@ void FrmCorvaneMain::RunQuery()
     m_concordance->setResult(outcome.rows, hitKeywords);
     bindResult(std::move(rows));
 
-    if (q.modeKey == QLatin1String("mod1")) {
+    if (q.mode == search::SearchMode::List) {
         Grd1->setRow(1);
         if (!Grd1->isHidden())
             Grd1->setFocus();
@@ -277,7 +277,7 @@ void FrmCorvaneMain::RunQuery()
         Grd1->setFocus();
     }
 
-    m_state.SearchMode = q.modeKey;
+    m_state.SearchMode = search::modeKey(q.mode);
     ShowRecord();
 }
 

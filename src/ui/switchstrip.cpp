@@ -154,9 +154,9 @@ void SwitchStrip::showReading(const search::QueryPlan& plan, std::size_t rows, q
     m_offers = offers;
     m_shown = true;
     const QLocale locale(QLocale::English);  // digits grouped with commas: 20,959
-    const QString& mode = plan.built.modeKey;
+    const search::SearchMode mode = plan.built.mode;
     QStringList parts;
-    parts << (mode == QLatin1String("mod1") ? ModeList : mode == QLatin1String("mod4") ? ModeAny : ModeAll);
+    parts << (mode == search::SearchMode::List ? ModeList : mode == search::SearchMode::Any ? ModeAny : ModeAll);
     // The keywords: as patterns for the tooltip; for the line, with variants on, as the
     // spellings the store holds.
     qsizetype keywordsAt = -1;

@@ -91,7 +91,7 @@ void AccessTwinTest::sameRows()
         QCOMPARE(a.message, s.message);
         std::vector<Row> ra = rowsOf(a);
         std::vector<Row> rs = rowsOf(s);
-        if (q.modeKey != "mod4") {
+        if (q.mode != SearchMode::Any) {
             // Ordered by date, newest first; rows of one date may come in any order.
             std::vector<QString> da, ds;
             for (const Row& r : ra)

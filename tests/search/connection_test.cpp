@@ -81,7 +81,7 @@ void ConnectionTest::search()
     QStringList got;
     for (std::size_t r = 0; r < outcome.rows->size(); ++r)
         got << outcome.rows->subject(r);
-    if (q.modeKey == "mod4") {
+    if (q.mode == SearchMode::Any) {
         got.sort();
         subjects.sort();
     }

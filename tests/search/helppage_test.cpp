@@ -127,7 +127,7 @@ void HelpPageTest::queryFormsDescribedAsTheyWork()
         const BuiltQuery q = buildQuery(m.captured(1));
         if (q.keywords.size() < 2)
             continue;
-        const QString says = q.modeKey == QLatin1String("mod4") ? QStringLiteral("任何一個關鍵字出現即可")
+        const QString says = q.mode == SearchMode::Any ? QStringLiteral("任何一個關鍵字出現即可")
                                                                 : QStringLiteral("每一個關鍵字都要出現");
         QVERIFY2(m.captured(2).contains(says), qPrintable(m.captured(1) + QStringLiteral(": ") + m.captured(2)));
         ++checked;

@@ -96,7 +96,8 @@ void QueryBuilderTest::statement()
     QFETCH(QString, sql);
     QFETCH(QString, trimmed);
     const BuiltQuery q = buildQuery(box);
-    QCOMPARE(q.modeKey, mode);
+    QCOMPARE(modeKey(q.mode), mode);
+    QVERIFY(searchModeOfKey(mode) == q.mode);
     QCOMPARE(q.keywordText, keywordText);
     QCOMPARE(q.sqlText, sql);
     QCOMPARE(q.trimmed, trimmed);

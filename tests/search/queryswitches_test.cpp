@@ -402,7 +402,7 @@ void QuerySwitchesTest::switchesOffChangeNothing()
     const QueryPlan plan = planQuery(query, QuerySwitches());
     const BuiltQuery built = buildQuery(query);
     QCOMPARE(plan.built.sqlText, built.sqlText);
-    QCOMPARE(plan.built.modeKey, built.modeKey);
+    QVERIFY(plan.built.mode == built.mode);
     QCOMPARE(plan.built.keywordText, built.keywordText);
     QVERIFY(!plan.filtered);
     QVERIFY(plan.planLines.isEmpty());
@@ -412,16 +412,16 @@ void QuerySwitchesTest::statementShowsWhatRuns()
 {
     const QueryPlan v = planQuery("人參 a'b", {true, false, false});
     QVERIFY(!v.filtered);
-    QCOMPARE(v.built.sqlText, buildStatement("mod3a", {expandVariants("人參"), "a'&chr(39)&'b"}));
+    QCOMPARE(v.built.sqlText, buildStatement(SearchMode::All, {expandVariants("人參"), "a'&chr(39)&'b"}));
     QVERIFY(v.built.sqlText.contains("like '%人[參"));
 
     const QueryPlan p = planQuery("桂枝，芍藥", {false, true, false});
     QVERIFY(p.filtered);
-    QCOMPARE(p.built.sqlText, buildStatement("mod3a", {"桂%枝%芍%藥"}));
+    QCOMPARE(p.built.sqlText, buildStatement(SearchMode::All, {"桂%枝%芍%藥"}));
     QCOMPARE(p.planLines.size(), 1);
 
     const QueryPlan a = planQuery("柴胡 NEAR/3 黃芩 !柴胡湯 !麻黃", {false, false, true});
-    QCOMPARE(a.built.sqlText, buildStatement("mod3a", {"柴胡", "黃芩"}));
+    QCOMPARE(a.built.sqlText, buildStatement(SearchMode::All, {"柴胡", "黃芩"}));
     QCOMPARE(a.planLines.size(), 3);
 }
 
@@ -479,7 +479,7 @@ void QuerySwitchesTest::chosenSpellings()
     const SpellingChoice chosen{{"人參", {"人參", "人蔘"}}, {"黃%", {"黃芩"}}};
     const QuerySwitches variants{true, false, false};
     const QueryPlan p = planQuery("人參 黃%", variants, 0, chosen);
-    QCOMPARE(p.built.sqlText, buildStatementOfForms("mod3a", {{"人參", "人蔘"}, {expandVariants("黃%")}}));
+    QCOMPARE(p.built.sqlText, buildStatementOfForms(SearchMode::All, {{"人參", "人蔘"}, {expandVariants("黃%")}}));
     QCOMPARE(p.chosen.keys(), QStringList{"人參"});
     const QString o = "<font color=red>", c = "</font>";
     QCOMPARE(markWithSwitches("人參、人蔘、人参", "人參", variants, KeywordColours::AllRed, chosen),
@@ -487,7 +487,7 @@ void QuerySwitchesTest::chosenSpellings()
     // With punctuation skipped the chosen spellings are spread, and found across a comma.
     const QuerySwitches both{true, true, false};
     const QueryPlan q = planQuery("人參", both, 0, chosen);
-    QCOMPARE(q.built.sqlText, buildStatementOfForms("mod3a", {{"人%參", "人%蔘"}}));
+    QCOMPARE(q.built.sqlText, buildStatementOfForms(SearchMode::All, {{"人%參", "人%蔘"}}));
     QVERIFY(q.filter().matches(std::string_view("人，蔘")));
     QVERIFY(!q.filter().matches(std::string_view("人，参")));
     // Switch off: the choice is not taken.

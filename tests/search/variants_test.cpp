@@ -1,6 +1,7 @@
 // The variant table (must and never fold), the Jet form of a keyword with its variants,
 // and the position matcher against the statement's matcher.
 
+#include <fuzz/reference.h>
 #include <search/likepattern.h>
 #include <search/keywordmatch.h>
 #include <search/simplifiedwords.h>
@@ -43,6 +44,8 @@ private slots:
     void expansionKeepsPlainKeywords();
     void matcherAgreesWithStatement_data();
     void matcherAgreesWithStatement();
+    void classEdgesAgree_data();
+    void classEdgesAgree();
     void punctuationBlindOccurrences_data();
     void punctuationBlindOccurrences();
     void asciiSkippedAsItsCategoriesSay();
@@ -225,6 +228,56 @@ void VariantsTest::matcherAgreesWithStatement()
         QCOMPARE(matcher.occursIn(prepared.chars), statement);
         QCOMPARE(matcher.occursInUtf8(text.toStdString(), false), statement);
     }
+}
+
+void VariantsTest::classEdgesAgree_data()
+{
+    QTest::addColumn<QString>("keyword");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("found");  // as the statement's `like` finds %keyword%
+    QTest::newRow("[] is the empty run") << "a[]b" << "xaby" << true;
+    QTest::newRow("[] is no character") << "a[]b" << "a]b" << false;
+    QTest::newRow("[] alone finds every text") << "[]" << "" << true;
+    QTest::newRow("[!] is any one character") << "a[!]b" << "a參b" << true;
+    QTest::newRow("[!] needs a character") << "a[!]b" << "ab" << false;
+    QTest::newRow("[a-] holds a") << "x[a-]" << "xA" << true;
+    QTest::newRow("[a-] holds the dash") << "x[a-]" << "x-" << true;
+    QTest::newRow("[a-] is no range") << "x[a-]" << "xb" << false;
+    QTest::newRow("[-a] holds the dash") << "x[-a]" << "x-" << true;
+    QTest::newRow("[-a] holds a") << "x[-a]" << "xa" << true;
+    QTest::newRow("[-a] is no range") << "x[-a]" << "x," << false;
+    QTest::newRow("[z-a] holds not z") << "x[z-a]" << "xz" << false;
+    QTest::newRow("[z-a] holds not a") << "x[z-a]" << "xa" << false;
+    QTest::newRow("[!z-a] is any character") << "x[!z-a]" << "xm" << true;
+    QTest::newRow("a]b: the ] is ordinary") << "a]b" << "a]b" << true;
+    QTest::newRow("a]b needs the ]") << "a]b" << "ab" << false;
+    QTest::newRow("class with a mate after []") << "[]參" << "蔘" << false;
+    QTest::newRow("] then a mate") << "參]" << "參]" << true;
+}
+
+void VariantsTest::classEdgesAgree()
+{
+    // The three readers of a keyword's classes (the statement's `like`, the position
+    // matcher and the variant expansion) against the brute-force reference of the dialect.
+    QFETCH(QString, keyword);
+    QFETCH(QString, text);
+    QFETCH(bool, found);
+    const std::string pattern = ("%" + keyword + "%").toStdString();
+    const std::string utf8 = text.toStdString();
+    QCOMPARE(orlemis::fuzz::ReferenceLike(pattern).matches(utf8), found);
+    QCOMPARE(JetPattern(pattern).matches(utf8), found);
+    const PreparedText prepared = prepareUtf8(utf8, false);
+    const KeywordMatcher matcher(keyword, {false, false});
+    QCOMPARE(matcher.occursIn(prepared.chars), found);
+    QCOMPARE(matcher.occursInUtf8(utf8, false), found);
+    QCOMPARE(JetPattern(("%" + matcher.jetForm(false) + "%").toStdString()).matches(utf8), found);
+    // With variants, the expansion and the matcher still agree with each other.
+    const bool expanded = jetFinds(keyword, text);
+    const KeywordMatcher withMates(keyword, {true, false});
+    QCOMPARE(withMates.occursIn(prepared.chars), expanded);
+    QCOMPARE(withMates.occursInUtf8(utf8, false), expanded);
+    // Written back as typed.
+    QCOMPARE(QString::fromStdU32String(writeLikePattern(parseLikePattern(keyword.toStdU32String()))), keyword);
 }
 
 void VariantsTest::punctuationBlindOccurrences_data()
