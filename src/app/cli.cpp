@@ -12,13 +12,13 @@
 #include <search/storeindex.h>
 #include <search/searchrun.h>
 #include <search/storecache.h>
+#include <search/workshare.h>
 
 #include <QDir>
 
 #include <algorithm>
 #include <cstdio>
 #include <new>
-#include <thread>
 
 namespace orlemis::app {
 
@@ -117,11 +117,6 @@ int reportNoRows(const search::SearchOutcome& outcome)
     return outcome.kind == search::SearchOutcome::Kind::NoResult ? ExitNoResult : ExitFailure;
 }
 
-int threadCount()
-{
-    return int(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
-}
-
 QStringList optionValues(const QStringList& options, const QString& name)
 {
     QStringList values;
@@ -169,17 +164,18 @@ int printRows(const CommandLine& line, bool hits, int context, RowOrder order, b
     const search::HitMatcher matcher(search::hitKeywords(plan));
     std::vector<search::RowReading> readings;
     if (hits || csv)
-        readings = search::readRows(*rows, matcher, context, threadCount());
+        readings = search::readRows(*rows, matcher, context, search::threadCount());
     if (order != RowOrder::Date) {
         std::vector<std::size_t> rowOrder;
         if (order == RowOrder::Relevance) {
             const std::shared_ptr<const search::ContentIndex> index =
                 rows->catalogue() ? search::publishedIndex(*rows->catalogue()) : nullptr;
-            rowOrder = search::scoreOrder(search::relevanceScores(*rows, matcher.keywords(), index.get(), threadCount()));
+            rowOrder = search::scoreOrder(
+                search::relevanceScores(*rows, matcher.keywords(), index.get(), search::threadCount()));
         } else {
             std::vector<int> counts;
             if (readings.empty()) {
-                counts = search::countRows(*rows, matcher, threadCount());
+                counts = search::countRows(*rows, matcher, search::threadCount());
             } else {
                 for (const search::RowReading& r : readings)
                     counts.push_back(r.hits);

@@ -16,18 +16,13 @@
 #include <QByteArray>
 #include <QString>
 
-#include <functional>
 #include <vector>
 
 namespace orlemis::search {
 
-// Runs work(first, last) over [0, n) in `threads` parts at once. What a part throws (a
-// std::bad_alloc on a large result) is thrown here once every part has ended, instead of
-// ending the program from its thread; a part whose thread cannot be started runs here.
-void inParts(std::size_t n, int threads, const std::function<void(std::size_t, std::size_t)>& work);
-
 // Hits and snippet of every row (a row without a record reads as no hits). The rows are
-// read in `threads` parts at once; a std::bad_alloc in any part is thrown to the caller.
+// read in `threads` parts of about equal text at once (workshare.h); a std::bad_alloc in
+// any part is thrown to the caller.
 std::vector<RowReading> readRows(const ResultRows& rows, const HitMatcher& matcher, int context, int threads = 1);
 // Only the hits of every row, for sorting.
 std::vector<int> countRows(const ResultRows& rows, const HitMatcher& matcher, int threads = 1);
