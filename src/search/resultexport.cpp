@@ -47,18 +47,6 @@ std::vector<std::size_t> hitOrder(const std::vector<int>& hits)
     return order;
 }
 
-std::shared_ptr<const ResultRows> sortRowsByHits(const std::shared_ptr<const ResultRows>& rows,
-                                                 const std::vector<int>& hits)
-{
-    if (!rows)
-        return rows;
-    auto sorted = std::make_shared<ResultRows>();
-    sorted->setCatalogue(rows->catalogue());
-    for (std::size_t r : hitOrder(hits))
-        sorted->appendRow(*rows, r);
-    return sorted;
-}
-
 QString csvField(const QString& text)
 {
     // Titles and texts come from the store: one that opens like a formula would be run by

@@ -1,6 +1,6 @@
 #pragma once
-// Result lists read and handed on: every row's hits and snippet, the rows sorted by hits,
-// and the list as CSV for a spreadsheet.
+// Result lists read and handed on: every row's hits and snippet, the order of the rows by
+// hits (resultorder.h arranges them), and the list as CSV for a spreadsheet.
 //
 //   csvField("a,b") -> "\"a,b\""   csvField("say \"hi\"") -> "\"say \"\"hi\"\"\""   csvField("ab") -> "ab"
 //   csvField("=1+1") -> "'=1+1"     (a text that opens like a formula stays text in a spreadsheet)
@@ -29,9 +29,6 @@ std::vector<int> countRows(const ResultRows& rows, const HitMatcher& matcher, in
 
 // Row numbers in order of hits, most first; rows with equal hits keep their order.
 std::vector<std::size_t> hitOrder(const std::vector<int>& hits);
-// The rows in that order, each with its record.
-std::shared_ptr<const ResultRows> sortRowsByHits(const std::shared_ptr<const ResultRows>& rows,
-                                                 const std::vector<int>& hits);
 
 // A CSV field: quoted when it holds a comma, a quote, a control character (line breaks
 // and tabs among them) or a blank at either end; quotes inside doubled; a NUL written as

@@ -9,9 +9,8 @@
 #include <search/citation.h>
 #include <search/hits.h>
 #include <search/messages.h>
-#include <search/relevance.h>
 #include <search/resultexport.h>
-#include <search/storeindex.h>
+#include <search/resultorder.h>
 #include <search/workshare.h>
 
 #include <QApplication>
@@ -68,16 +67,8 @@ std::shared_ptr<const search::ResultRows> ResultReader::arrange() const
 {
     if (!m_found)
         return nullptr;
-    std::shared_ptr<const search::ResultRows> rows = search::rowsInBooks(m_found, m_strip->scopeFolders());
-    if (m_strip->sortByHits() && rows->size() > 1 && !m_keywords.isEmpty()) {
-        const search::HitMatcher matcher(m_keywords);
-        rows = search::sortRowsByHits(rows, search::countRows(*rows, matcher, search::threadCount()));
-    } else if (m_strip->sortByRelevance() && rows->size() > 1 && !m_keywords.isEmpty()) {
-        const std::shared_ptr<const search::ContentIndex> index =
-            rows->catalogue() ? search::publishedIndex(*rows->catalogue()) : nullptr;
-        rows = search::sortRowsByRelevance(rows, search::relevanceScores(*rows, m_keywords, index.get(), search::threadCount()));
-    }
-    return rows;
+    return search::arrangeRows(search::rowsInBooks(m_found, m_strip->scopeFolders()), m_strip->rowOrder(), m_keywords,
+                               search::threadCount());
 }
 
 void ResultReader::rearrange()
