@@ -26,6 +26,7 @@
 #include <search/hits.h>
 #include <search/queryswitches.h>
 #include <search/searchrun.h>
+#include <search/workshare.h>
 #include <ui/concordancemodel.h>
 #include <ui/concordanceview.h>
 
@@ -42,7 +43,6 @@
 
 #include <ctime>
 #include <functional>
-#include <thread>
 
 using namespace orlemis;
 
@@ -85,11 +85,6 @@ QString option(const QStringList& args, const QString& name, const QString& fall
 {
     const qsizetype i = args.indexOf(name);
     return i >= 0 && i + 1 < args.size() ? args[i + 1] : fallback;
-}
-
-int threads()
-{
-    return int(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
 }
 
 double timed(const std::function<void()>& work)
@@ -151,6 +146,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QStringList args = app.arguments();
     const std::optional<int> rounds = bench::takeRounds(args, 5);
+    const int threads = search::threadCount();
     if (!rounds || (args.contains("--folder") != args.contains("--query"))) {
         bench::out(QStringLiteral("usage: orlemis-concordancebench [--records N] [--hits-per-record H] [--rounds R]\n"
                                   "       orlemis-concordancebench --folder STORE --query QUERY [--rounds R]"));
@@ -182,14 +178,14 @@ int main(int argc, char** argv)
     const double searchMs = medianOf(
         *rounds, [] {}, [&] { outcome = search::runSearch(conn, plan); });
     {
-        const search::Concordance probe(rows, keywords, search::ConcordanceCap, threads());
+        const search::Concordance probe(rows, keywords, search::ConcordanceCap, threads);
         bench::out(QStringLiteral("query \"%1\": %2 rows, %3 hits, %4 lines%5; %6 threads")
                        .arg(query)
                        .arg(rows->size())
                        .arg(probe.totalHits())
                        .arg(probe.size())
                        .arg(probe.capped() ? QStringLiteral(" (capped)") : QString())
-                       .arg(threads()));
+                       .arg(threads));
         if (probe.size() < std::size_t(ScreenLines * Screens)) {
             bench::out(QStringLiteral("FAILED: fewer lines than %1 screens").arg(Screens));
             return 1;
@@ -202,7 +198,7 @@ int main(int argc, char** argv)
     const double openMs = medianOf(
         *rounds, [&] { c.reset(); },
         [&] {
-            c = std::make_unique<search::Concordance>(rows, keywords, search::ConcordanceCap, threads());
+            c = std::make_unique<search::Concordance>(rows, keywords, search::ConcordanceCap, threads);
             for (int i = 0; i < ScreenLines; ++i)
                 c->line(std::size_t(i), search::DefaultSnippetContext);
         });
@@ -211,7 +207,7 @@ int main(int argc, char** argv)
     // Scroll: 50 screens of lines, from a fresh concordance each round.
     std::vector<double> screens;
     const double scrollMs = medianOf(
-        *rounds, [&] { c = std::make_unique<search::Concordance>(rows, keywords, search::ConcordanceCap, threads()); },
+        *rounds, [&] { c = std::make_unique<search::Concordance>(rows, keywords, search::ConcordanceCap, threads); },
         [&] {
             for (int s = 0; s < Screens; ++s) {
                 screens.push_back(timed([&] {
@@ -307,12 +303,12 @@ int main(int argc, char** argv)
         const search::ConcordanceOrder order = sortOrder;
         const double fresh = medianOf(
             *rounds,
-            [&] { c = std::make_unique<search::Concordance>(rows, keywords, search::ConcordanceCap, threads()); },
+            [&] { c = std::make_unique<search::Concordance>(rows, keywords, search::ConcordanceCap, threads); },
             [&] { c->sort(order); });
         const double again = medianOf(
             *rounds,
             [&] {
-                c = std::make_unique<search::Concordance>(rows, keywords, search::ConcordanceCap, threads());
+                c = std::make_unique<search::Concordance>(rows, keywords, search::ConcordanceCap, threads);
                 c->sort(order == search::ConcordanceOrder::Left ? search::ConcordanceOrder::Right
                                                                 : search::ConcordanceOrder::Left);
             },
@@ -325,7 +321,7 @@ int main(int argc, char** argv)
     for (const int length : {1, 2}) {
         const double fresh = medianOf(
             *rounds,
-            [&] { c = std::make_unique<search::Concordance>(rows, keywords, search::ConcordanceCap, threads()); },
+            [&] { c = std::make_unique<search::Concordance>(rows, keywords, search::ConcordanceCap, threads); },
             [&] {
                 c->collocations(search::CollocationSide::Following, length);
                 c->collocations(search::CollocationSide::Preceding, length);

@@ -7,18 +7,17 @@
 #include <search/messages.h>
 #include <search/programfolder.h>
 #include <search/querybuilder.h>
-#include <search/relevance.h>
 #include <search/resultexport.h>
-#include <search/storeindex.h>
+#include <search/resultorder.h>
 #include <search/searchrun.h>
 #include <search/storecache.h>
+#include <search/workshare.h>
 
 #include <QDir>
 
 #include <algorithm>
 #include <cstdio>
 #include <new>
-#include <thread>
 
 namespace orlemis::app {
 
@@ -117,11 +116,6 @@ int reportNoRows(const search::SearchOutcome& outcome)
     return outcome.kind == search::SearchOutcome::Kind::NoResult ? ExitNoResult : ExitFailure;
 }
 
-int threadCount()
-{
-    return int(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
-}
-
 QStringList optionValues(const QStringList& options, const QString& name)
 {
     QStringList values;
@@ -149,9 +143,7 @@ std::optional<int> contextOption(const CommandLine& line, const QString& usage,
 
 namespace {
 
-enum class RowOrder { Date, Hits, Relevance };
-
-int printRows(const CommandLine& line, bool hits, int context, RowOrder order, bool csv)
+int printRows(const CommandLine& line, bool hits, int context, search::RowOrder order, bool csv)
 {
     const bool useIndex = useIndexOption(line);
     const search::QueryPlan plan = search::planQuery(line.query, switchesFromOptions(line.options));
@@ -169,36 +161,8 @@ int printRows(const CommandLine& line, bool hits, int context, RowOrder order, b
     const search::HitMatcher matcher(search::hitKeywords(plan));
     std::vector<search::RowReading> readings;
     if (hits || csv)
-        readings = search::readRows(*rows, matcher, context, threadCount());
-    if (order != RowOrder::Date) {
-        std::vector<std::size_t> rowOrder;
-        if (order == RowOrder::Relevance) {
-            const std::shared_ptr<const search::ContentIndex> index =
-                rows->catalogue() ? search::publishedIndex(*rows->catalogue()) : nullptr;
-            rowOrder = search::scoreOrder(search::relevanceScores(*rows, matcher.keywords(), index.get(), threadCount()));
-        } else {
-            std::vector<int> counts;
-            if (readings.empty()) {
-                counts = search::countRows(*rows, matcher, threadCount());
-            } else {
-                for (const search::RowReading& r : readings)
-                    counts.push_back(r.hits);
-            }
-            rowOrder = search::hitOrder(counts);
-        }
-        if (!readings.empty()) {
-            std::vector<search::RowReading> sorted;
-            sorted.reserve(readings.size());
-            for (std::size_t r : rowOrder)
-                sorted.push_back(std::move(readings[r]));
-            readings = std::move(sorted);
-        }
-        auto sortedRows = std::make_shared<search::ResultRows>();
-        sortedRows->setCatalogue(rows->catalogue());
-        for (std::size_t r : rowOrder)
-            sortedRows->appendRow(*rows, r);
-        rows = std::move(sortedRows);
-    }
+        readings = search::readRows(*rows, matcher, context, search::threadCount());
+    rows = search::arrangeRows(rows, order, matcher.keywords(), search::threadCount(), &readings);
     if (csv) {
         writeOut(search::resultCsv(*rows, readings));
         return 0;
@@ -275,11 +239,11 @@ int runSearchCommand(const QStringList& args)
     if (!context)
         return ExitUsage;
     const QStringList sort = optionValues(line->options, QStringLiteral("--sort"));
-    RowOrder order = RowOrder::Date;
+    search::RowOrder order = search::RowOrder::Date;
     if (!sort.isEmpty() && sort.last() == QLatin1String("hits"))
-        order = RowOrder::Hits;
+        order = search::RowOrder::Hits;
     else if (!sort.isEmpty() && sort.last() == QLatin1String("relevance"))
-        order = RowOrder::Relevance;
+        order = search::RowOrder::Relevance;
     else if (!sort.isEmpty() && sort.last() != QLatin1String("date")) {
         printErr(QStringLiteral("--sort 只能是 hits、relevance 或 date：%1\n").arg(sort.last()) + usage);
         return ExitUsage;

@@ -72,8 +72,6 @@ bool useIndexOption(const CommandLine& line);
 void writeOut(const QByteArray& bytes);
 // Says why a search gave no rows; the exit status for it (1 nothing found, 2 failure).
 int reportNoRows(const search::SearchOutcome& outcome);
-// Threads for reading a result's texts.
-int threadCount();
 // The values of a repeatable option, in the order given.
 QStringList optionValues(const QStringList& options, const QString& name);
 // --context N: DefaultSnippetContext when not given; nothing, after saying why (`outOfRange`

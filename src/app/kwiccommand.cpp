@@ -10,6 +10,7 @@
 #include <search/linetext.h>
 #include <search/messages.h>
 #include <search/searchrun.h>
+#include <search/workshare.h>
 
 #include <new>
 
@@ -45,7 +46,7 @@ int printConcordance(const CommandLine& line, int context, search::ConcordanceOr
         printErr(search::messages::concordanceNoKeywords() + QLatin1Char('\n'));
         return ExitNoResult;
     }
-    search::Concordance concordance(rows, keywords, search::ConcordanceCap, threadCount());
+    search::Concordance concordance(rows, keywords, search::ConcordanceCap, search::threadCount());
     if (concordance.size() == 0) {
         printErr(search::messages::noResult(plan.built.keywordText) + QLatin1Char('\n'));
         return ExitNoResult;

@@ -1,13 +1,12 @@
 #include "cataloguescan.h"
 
 #include "bytesearch.h"
+#include "workshare.h"
 
 #include <algorithm>
 #include <cstring>
 #include <string>
 #include <string_view>
-#include <system_error>
-#include <thread>
 
 namespace orlemis::search {
 
@@ -422,33 +421,13 @@ void markParts(const std::vector<const LikeScanner*>& scanners, const std::vecto
         PartScan(plan, scanners, catalogue, combine, outputs).run(from, to);
     };
     // Parts of about equal content bytes, each at least a few megabytes.
-    std::size_t total = 0;
-    for (std::size_t r = first; r < last; ++r) {
-        if (const auto v = catalogue.content(r))
-            total += v->size() + 1;
-    }
-    constexpr std::size_t MinPart = std::size_t(4) << 20;
-    const std::size_t parts = std::clamp<std::size_t>(total / MinPart, 1, std::size_t(std::max(1, threads)));
-    std::vector<std::size_t> bounds{first};
-    std::size_t sum = 0;
-    for (std::size_t r = first; r < last && bounds.size() < parts; ++r) {
-        if (const auto v = catalogue.content(r))
-            sum += v->size() + 1;
-        if (sum >= total * bounds.size() / parts)
-            bounds.push_back(r + 1);
-    }
-    bounds.push_back(last);
-    std::vector<std::thread> workers;
-    for (std::size_t i = 1; i + 1 < bounds.size(); ++i) {
-        try {
-            workers.emplace_back(work, bounds[i], bounds[i + 1]);
-        } catch (const std::system_error&) {
-            work(bounds[i], bounds[i + 1]);
-        }
-    }
-    work(bounds[0], bounds[1]);
-    for (std::thread& t : workers)
-        t.join();
+    const auto bytes = [&](std::size_t i) {
+        const Catalogue::Value v = catalogue.content(first + i);
+        return v ? v->size() + 1 : 0;
+    };
+    constexpr std::uint64_t MinPart = std::uint64_t(4) << 20;
+    runParts(splitByBytes(last - first, threads, bytes, MinPart),
+             [&](std::size_t from, std::size_t to) { work(first + from, first + to); });
 }
 
 }  // namespace

@@ -3,25 +3,18 @@
 #include "contentindex.h"
 #include "cataloguescan.h"
 #include "likescanner.h"
+#include "workshare.h"
 
 #include <algorithm>
 #include <memory>
 #include <optional>
 #include <string_view>
-#include <system_error>
-#include <thread>
 
 namespace orlemis::search {
 namespace {
 
-int threadCount(const SearchOptions& options)
-{
-    if (options.threads > 0)
-        return options.threads;
-    // Asked once: the answer comes from a file of the system, read on every call.
-    static const int machine = int(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
-    return machine;
-}
+// Unless asked, a search takes at most four of the machine's threads.
+int scanThreads(const SearchOptions& options) { return threadCount(options.threads, 4); }
 
 bool matchesRecord(const Catalogue& catalogue, const LikeScanner& scanner, std::uint32_t r)
 {
@@ -51,28 +44,11 @@ std::vector<std::uint32_t> verify(const Catalogue& catalogue, const std::vector<
     };
     // Parts of about equal content bytes, several only when there is enough text to test
     // that a thread pays for itself (a few large records are as much work as many small).
-    std::vector<std::uint64_t> upTo(candidates.size() + 1, 0);
-    for (std::size_t i = 0; i < candidates.size(); ++i)
-        upTo[i + 1] = upTo[i] + catalogue.content(candidates[i]).value_or(std::string_view()).size() + 64;
-    constexpr std::uint64_t BytesForAThread = std::uint64_t(1) << 20;
-    const std::size_t parts = std::size_t(std::clamp<std::uint64_t>(upTo.back() / BytesForAThread, 1,
-                                                                    std::uint64_t(std::max(1, threads))));
-    auto boundary = [&](std::size_t p) {
-        return std::size_t(std::lower_bound(upTo.begin(), upTo.end(), upTo.back() * p / parts) - upTo.begin());
+    const auto bytes = [&](std::size_t i) {
+        return catalogue.content(candidates[i]).value_or(std::string_view()).size() + 64;
     };
-    std::vector<std::thread> workers;
-    for (std::size_t p = 1; p < parts; ++p) {
-        const std::size_t from = boundary(p);
-        const std::size_t to = boundary(p + 1);
-        try {
-            workers.emplace_back(work, from, to);
-        } catch (const std::system_error&) {
-            work(from, to);
-        }
-    }
-    work(0, boundary(1));
-    for (std::thread& t : workers)
-        t.join();
+    constexpr std::uint64_t BytesForAThread = std::uint64_t(1) << 20;
+    runParts(splitByBytes(candidates.size(), threads, bytes, BytesForAThread), work);
     std::vector<std::uint32_t> out;
     for (std::size_t i = 0; i < candidates.size(); ++i) {
         if (keep[i])
@@ -210,13 +186,13 @@ std::vector<std::uint32_t> findAscending(const Catalogue& catalogue, const std::
 
     if (options.index) {
         if (std::optional<std::vector<std::uint32_t>> found =
-                searchIndexed(catalogue, *options.index, patterns, scanners, all, threadCount(options)))
+                searchIndexed(catalogue, *options.index, patterns, scanners, all, scanThreads(options)))
             return std::move(*found);
     }
 
     // One byte a record: whether it holds the patterns, every pattern tested in one pass.
     std::vector<std::uint8_t> found(records, 0);
-    markRecordsMatching(scannerList, all, catalogue, 0, records, found.data(), threadCount(options));
+    markRecordsMatching(scannerList, all, catalogue, 0, records, found.data(), scanThreads(options));
     std::vector<std::uint32_t> rows;
     for (std::size_t r = 0; r < records; ++r) {
         if (found[r])
@@ -240,7 +216,7 @@ std::vector<std::uint32_t> keepHoldingAny(const Catalogue& catalogue, std::vecto
             scanners.push_back(std::make_unique<LikeScanner>(p));
             list.push_back(scanners.back().get());
         }
-        return verify(catalogue, found, list, threadCount(options), true);
+        return verify(catalogue, found, list, scanThreads(options), true);
     }
     const std::vector<std::uint32_t> holding = findAscending(catalogue, alternatives, false, options);
     std::vector<std::uint32_t> both;

@@ -4,6 +4,7 @@
 #include "concordancemessages.h"
 #include "resultexport.h"
 #include "utf8.h"
+#include "workshare.h"
 
 #include <algorithm>
 #include <limits>
@@ -223,7 +224,8 @@ void Concordance::readAllHits() const
     const auto past = std::upper_bound(m_firstLine.begin(), m_firstLine.end(), std::uint64_t(m_size - 1));
     const std::size_t rows = std::size_t(past - m_firstLine.begin());
     std::vector<Hit> all(static_cast<std::size_t>(m_firstLine[rows]));
-    inParts(rows, m_threads, [&](std::size_t first, std::size_t last) {
+    const auto rowBytes = [&](std::size_t r) { return m_firstLine[r + 1] == m_firstLine[r] ? 0 : content(r).size(); };
+    runParts(splitByBytes(rows, m_threads, rowBytes), [&](std::size_t first, std::size_t last) {
         for (std::size_t r = first; r < last; ++r) {
             if (m_firstLine[r + 1] == m_firstLine[r])
                 continue;
@@ -284,7 +286,7 @@ void Concordance::sort(ConcordanceOrder order)
     constexpr std::size_t Depth = SortDepth;
     std::vector<char32_t> keys(n * Depth);
     std::vector<std::uint8_t> lengths(n);
-    inParts(n, m_threads, [&](std::size_t first, std::size_t last) {
+    runParts(splitByBytes(n, m_threads, [](std::size_t) { return 1; }), [&](std::size_t first, std::size_t last) {
         std::u32string chars;
         for (std::size_t i = first; i < last; ++i) {
             const Hit& hit = m_all[i];

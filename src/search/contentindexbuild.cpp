@@ -10,14 +10,12 @@
 #include "keywordmatch.h"
 #include "likefold.h"
 #include "utf8.h"
+#include "workshare.h"
 
 #include <algorithm>
 #include <atomic>
-#include <exception>
 #include <limits>
 #include <new>
-#include <system_error>
-#include <thread>
 
 namespace orlemis::search {
 namespace {
@@ -152,35 +150,6 @@ private:
     std::size_t m_size = 0;
 };
 
-// Runs work(0) .. work(threads - 1), the first on this thread; rethrows what a thread threw.
-template <typename Work>
-void onThreads(unsigned threads, Work&& work)
-{
-    std::vector<std::exception_ptr> failures(threads);
-    auto guarded = [&](unsigned t) {
-        try {
-            work(t);
-        } catch (...) {
-            failures[t] = std::current_exception();
-        }
-    };
-    std::vector<std::thread> workers;
-    for (unsigned t = 1; t < threads; ++t) {
-        try {
-            workers.emplace_back(guarded, t);
-        } catch (const std::system_error&) {
-            guarded(t);
-        }
-    }
-    guarded(0);
-    for (std::thread& w : workers)
-        w.join();
-    for (const std::exception_ptr& f : failures) {
-        if (f)
-            std::rethrow_exception(f);
-    }
-}
-
 // One pass of thread `t` over the text: visit(block, key) for the keys it owns, its table's
 // slots asked for ahead. False when `cancel` was set on the way.
 template <typename Visit>
@@ -230,12 +199,10 @@ bool findCommonCharacters(const Catalogue& catalogue, std::size_t blockBytes, co
 
 unsigned buildThreads(unsigned asked, std::uint64_t contentBytes)
 {
-    if (asked > 0)
-        return std::min(asked, 8u);
-    // Two threads pay for reading the text twice from a megabyte of it on.
-    if (contentBytes < (std::uint64_t(1) << 20))
+    // Each thread reads the whole text: two pay for it from a megabyte of it on, more do not.
+    if (asked == 0 && contentBytes < (std::uint64_t(1) << 20))
         return 1;
-    return std::clamp(std::thread::hardware_concurrency(), 1u, 2u);
+    return unsigned(threadCount(int(std::min(asked, unsigned(MostThreads))), 2));
 }
 
 }  // namespace
@@ -262,7 +229,7 @@ std::shared_ptr<const ContentIndex> ContentIndex::build(const Catalogue& catalog
     // are written straight into their final place by the second pass.
     std::vector<KeyTable> tables(threads);
     std::atomic<bool> stopped = false;
-    onThreads(threads, [&](unsigned t) {
+    runOnThreads(int(threads), [&](unsigned t) {
         KeyTable& table = tables[t];
         auto count = [&](std::uint32_t block, std::uint64_t key) {
             KeyTable::Slot& s = table.find(key);
@@ -291,7 +258,7 @@ std::shared_ptr<const ContentIndex> ContentIndex::build(const Catalogue& catalog
     using Keys = std::vector<std::uint64_t, MappedAllocator<std::uint64_t>>;
     Keys keys(firstKey.back());
     std::vector<std::uint64_t> listsBytes(threads);
-    onThreads(threads, [&](unsigned t) {
+    runOnThreads(int(threads), [&](unsigned t) {
         auto k = keys.begin() + std::ptrdiff_t(firstKey[t]);
         for (const KeyTable::Slot& s : tables[t].allSlots()) {
             if (s.key != KeyTable::Empty) {
@@ -349,7 +316,7 @@ std::shared_ptr<const ContentIndex> ContentIndex::build(const Catalogue& catalog
     // Second pass: the lists themselves, in block order; each thread writes only the
     // lists of its own keys.
     unsigned char* lists = index->m_ownLists.data();
-    onThreads(threads, [&](unsigned t) {
+    runOnThreads(int(threads), [&](unsigned t) {
         KeyTable& table = tables[t];
         auto fill = [&](std::uint32_t block, std::uint64_t key) {
             KeyTable::Slot& s = table.find(key);

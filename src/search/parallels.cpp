@@ -6,6 +6,7 @@
 #include "passagealign.h"
 #include "passagefilter.h"
 #include "utf8.h"
+#include "workshare.h"
 
 #include <QHash>
 #include <QSet>
@@ -15,7 +16,6 @@
 #include <exception>
 #include <mutex>
 #include <string_view>
-#include <thread>
 
 namespace orlemis::search {
 
@@ -113,11 +113,7 @@ std::pair<std::size_t, std::size_t> byteSpan(const PreparedText& text, std::uint
 
 int threadsFor(const ParallelOptions& options, std::size_t records)
 {
-    int threads = options.threads > 0 ? options.threads
-                                      : int(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
-    if (records < 256)
-        threads = 1;
-    return threads;
+    return records < 256 ? 1 : threadCount(options.threads, 4);
 }
 
 struct Search {
@@ -224,13 +220,7 @@ Result<std::vector<ParallelHit>> runSearch(const Catalogue& catalogue, std::stri
             stopped = true;
         }
     };
-    const int threads = threadsFor(options, records.size());
-    std::vector<std::thread> pool;
-    for (int t = 1; t < threads; ++t)
-        pool.emplace_back(work);
-    work();
-    for (std::thread& t : pool)
-        t.join();
+    runOnThreads(threadsFor(options, records.size()), [&](int) { work(); });
     if (failure)
         std::rethrow_exception(failure);
     if (options.cancel && options.cancel->load())

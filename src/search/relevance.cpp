@@ -81,16 +81,4 @@ std::vector<std::size_t> scoreOrder(const std::vector<double>& scores)
     return order;
 }
 
-std::shared_ptr<const ResultRows> sortRowsByRelevance(const std::shared_ptr<const ResultRows>& rows,
-                                                      const std::vector<double>& scores)
-{
-    if (!rows)
-        return rows;
-    auto sorted = std::make_shared<ResultRows>();
-    sorted->setCatalogue(rows->catalogue());
-    for (std::size_t r : scoreOrder(scores))
-        sorted->appendRow(*rows, r);
-    return sorted;
-}
-
 }  // namespace orlemis::search

@@ -32,8 +32,5 @@ std::vector<double> relevanceScores(const ResultRows& rows, const QStringList& k
 
 // Row numbers, highest score first; rows of equal score keep their order.
 std::vector<std::size_t> scoreOrder(const std::vector<double>& scores);
-// The rows in that order, each with its record.
-std::shared_ptr<const ResultRows> sortRowsByRelevance(const std::shared_ptr<const ResultRows>& rows,
-                                                      const std::vector<double>& scores);
 
 }  // namespace orlemis::search

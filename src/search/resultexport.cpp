@@ -1,53 +1,28 @@
 #include "resultexport.h"
 
 #include "messages.h"
+#include "workshare.h"
 
 #include <algorithm>
-#include <exception>
-#include <functional>
 #include <numeric>
-#include <thread>
 
 namespace orlemis::search {
 
-void inParts(std::size_t n, int threads, const std::function<void(std::size_t, std::size_t)>& work)
+namespace {
+
+// Rows split in parts of about equal text, a row without a record weighing as an empty one.
+std::vector<std::size_t> rowParts(const ResultRows& rows, int threads)
 {
-    const std::size_t parts = std::clamp<std::size_t>(std::size_t(std::max(threads, 1)), 1, std::max<std::size_t>(n, 1));
-    if (parts <= 1) {
-        work(0, n);
-        return;
-    }
-    std::vector<std::exception_ptr> thrown(parts);
-    auto part = [&](std::size_t p) {
-        try {
-            work(n * p / parts, n * (p + 1) / parts);
-        } catch (...) {
-            thrown[p] = std::current_exception();
-        }
-    };
-    std::vector<std::thread> running;
-    std::size_t p = 0;
-    try {
-        running.reserve(parts);
-        for (; p < parts; ++p)
-            running.emplace_back(part, p);
-    } catch (...) {
-        // No memory or no thread left for the next part: the rest run on this thread.
-    }
-    for (; p < parts; ++p)
-        part(p);
-    for (std::thread& t : running)
-        t.join();
-    for (const std::exception_ptr& e : thrown) {
-        if (e)
-            std::rethrow_exception(e);
-    }
+    return splitByBytes(rows.size(), threads,
+                        [&](std::size_t r) { return rows.contentUtf8(r).value_or(std::string_view()).size() + 64; });
 }
+
+}  // namespace
 
 std::vector<RowReading> readRows(const ResultRows& rows, const HitMatcher& matcher, int context, int threads)
 {
     std::vector<RowReading> readings(rows.size());
-    inParts(rows.size(), threads, [&](std::size_t first, std::size_t last) {
+    runParts(rowParts(rows, threads), [&](std::size_t first, std::size_t last) {
         for (std::size_t r = first; r < last; ++r)
             readings[r] = matcher.read(rows.contentUtf8(r).value_or(std::string_view()), context);
     });
@@ -57,7 +32,7 @@ std::vector<RowReading> readRows(const ResultRows& rows, const HitMatcher& match
 std::vector<int> countRows(const ResultRows& rows, const HitMatcher& matcher, int threads)
 {
     std::vector<int> hits(rows.size(), 0);
-    inParts(rows.size(), threads, [&](std::size_t first, std::size_t last) {
+    runParts(rowParts(rows, threads), [&](std::size_t first, std::size_t last) {
         for (std::size_t r = first; r < last; ++r)
             hits[r] = matcher.count(rows.contentUtf8(r).value_or(std::string_view()));
     });
@@ -70,18 +45,6 @@ std::vector<std::size_t> hitOrder(const std::vector<int>& hits)
     std::iota(order.begin(), order.end(), std::size_t(0));
     std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return hits[a] > hits[b]; });
     return order;
-}
-
-std::shared_ptr<const ResultRows> sortRowsByHits(const std::shared_ptr<const ResultRows>& rows,
-                                                 const std::vector<int>& hits)
-{
-    if (!rows)
-        return rows;
-    auto sorted = std::make_shared<ResultRows>();
-    sorted->setCatalogue(rows->catalogue());
-    for (std::size_t r : hitOrder(hits))
-        sorted->appendRow(*rows, r);
-    return sorted;
 }
 
 QString csvField(const QString& text)

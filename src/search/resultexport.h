@@ -1,6 +1,6 @@
 #pragma once
-// Result lists read and handed on: every row's hits and snippet, the rows sorted by hits,
-// and the list as CSV for a spreadsheet.
+// Result lists read and handed on: every row's hits and snippet, the order of the rows by
+// hits (resultorder.h arranges them), and the list as CSV for a spreadsheet.
 //
 //   csvField("a,b") -> "\"a,b\""   csvField("say \"hi\"") -> "\"say \"\"hi\"\"\""   csvField("ab") -> "ab"
 //   csvField("=1+1") -> "'=1+1"     (a text that opens like a formula stays text in a spreadsheet)
@@ -16,27 +16,19 @@
 #include <QByteArray>
 #include <QString>
 
-#include <functional>
 #include <vector>
 
 namespace orlemis::search {
 
-// Runs work(first, last) over [0, n) in `threads` parts at once. What a part throws (a
-// std::bad_alloc on a large result) is thrown here once every part has ended, instead of
-// ending the program from its thread; a part whose thread cannot be started runs here.
-void inParts(std::size_t n, int threads, const std::function<void(std::size_t, std::size_t)>& work);
-
 // Hits and snippet of every row (a row without a record reads as no hits). The rows are
-// read in `threads` parts at once; a std::bad_alloc in any part is thrown to the caller.
+// read in `threads` parts of about equal text at once (workshare.h); a std::bad_alloc in
+// any part is thrown to the caller.
 std::vector<RowReading> readRows(const ResultRows& rows, const HitMatcher& matcher, int context, int threads = 1);
 // Only the hits of every row, for sorting.
 std::vector<int> countRows(const ResultRows& rows, const HitMatcher& matcher, int threads = 1);
 
 // Row numbers in order of hits, most first; rows with equal hits keep their order.
 std::vector<std::size_t> hitOrder(const std::vector<int>& hits);
-// The rows in that order, each with its record.
-std::shared_ptr<const ResultRows> sortRowsByHits(const std::shared_ptr<const ResultRows>& rows,
-                                                 const std::vector<int>& hits);
 
 // A CSV field: quoted when it holds a comma, a quote, a control character (line breaks
 // and tabs among them) or a blank at either end; quotes inside doubled; a NUL written as

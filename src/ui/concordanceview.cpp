@@ -7,6 +7,7 @@
 
 #include <search/concordancemessages.h>
 #include <search/messages.h>
+#include <search/workshare.h>
 
 #include <QApplication>
 #include <QComboBox>
@@ -28,7 +29,6 @@
 #include <algorithm>
 #include <mutex>
 #include <new>
-#include <thread>
 
 namespace orlemis::ui {
 
@@ -69,11 +69,6 @@ QString moreCollocations(std::size_t shown, std::size_t all)
 constexpr int MostShownContext = 100;
 // Collocations listed per side: the rest are rarer than any shown.
 constexpr std::size_t ListedCollocations = 500;
-
-int threads()
-{
-    return int(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
-}
 
 QTreeWidget* collocationList(const QString& objectName, const QString& title)
 {
@@ -253,7 +248,8 @@ void ConcordanceView::readResult()
     }
     QApplication::setOverrideCursor(Qt::WaitCursor);
     try {
-        auto concordance = std::make_shared<search::Concordance>(std::move(rows), keywords, m_cap, threads());
+        auto concordance =
+            std::make_shared<search::Concordance>(std::move(rows), keywords, m_cap, search::threadCount());
         concordance->sort(Orders[std::max(m_order->currentIndex(), 0)]);
         m_model->setConcordance(std::move(concordance));
     } catch (const std::bad_alloc&) {

@@ -2,6 +2,7 @@
 
 #include <search/hits.h>
 #include <search/resultexport.h>
+#include <search/workshare.h>
 
 #include <QApplication>
 #include <QComboBox>
@@ -18,7 +19,6 @@
 
 #include <algorithm>
 #include <array>
-#include <thread>
 
 namespace orlemis::ui {
 
@@ -44,11 +44,6 @@ const QColor RecordsColour(58, 110, 165);
 const QColor HitsColour(204, 112, 34);
 const QColor OthersColour(150, 150, 150);
 const QColor ScopedColour(255, 243, 196);
-
-int threads()
-{
-    return int(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
-}
 
 QString number(std::int64_t n)
 {
@@ -301,7 +296,7 @@ const std::vector<search::BookTally>& DistributionView::tallies()
         if (m_rows) {
             const search::HitMatcher matcher(m_keywords);
             const std::vector<int> hits =
-                matcher.isEmpty() ? std::vector<int>() : search::countRows(*m_rows, matcher, threads());
+                matcher.isEmpty() ? std::vector<int>() : search::countRows(*m_rows, matcher, search::threadCount());
             m_tallies = search::tallyBooks(*m_rows, hits, m_storeBooks);
         }
     }

@@ -9,9 +9,9 @@
 #include <search/citation.h>
 #include <search/hits.h>
 #include <search/messages.h>
-#include <search/relevance.h>
 #include <search/resultexport.h>
-#include <search/storeindex.h>
+#include <search/resultorder.h>
+#include <search/workshare.h>
 
 #include <QApplication>
 #include <QClipboard>
@@ -20,17 +20,8 @@
 #include <QSaveFile>
 #include <QShortcut>
 
-#include <algorithm>
-#include <thread>
 
 namespace orlemis::ui {
-
-namespace {
-int threads()
-{
-    return int(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
-}
-}  // namespace
 
 ResultReader::ResultReader(QWidget* window, ResultGrid* grid, RecordWebView* view, ResultStrip* strip)
     : QObject(window), m_window(window), m_grid(grid), m_view(view), m_strip(strip)
@@ -76,16 +67,8 @@ std::shared_ptr<const search::ResultRows> ResultReader::arrange() const
 {
     if (!m_found)
         return nullptr;
-    std::shared_ptr<const search::ResultRows> rows = search::rowsInBooks(m_found, m_strip->scopeFolders());
-    if (m_strip->sortByHits() && rows->size() > 1 && !m_keywords.isEmpty()) {
-        const search::HitMatcher matcher(m_keywords);
-        rows = search::sortRowsByHits(rows, search::countRows(*rows, matcher, threads()));
-    } else if (m_strip->sortByRelevance() && rows->size() > 1 && !m_keywords.isEmpty()) {
-        const std::shared_ptr<const search::ContentIndex> index =
-            rows->catalogue() ? search::publishedIndex(*rows->catalogue()) : nullptr;
-        rows = search::sortRowsByRelevance(rows, search::relevanceScores(*rows, m_keywords, index.get(), threads()));
-    }
-    return rows;
+    return search::arrangeRows(search::rowsInBooks(m_found, m_strip->scopeFolders()), m_strip->rowOrder(), m_keywords,
+                               search::threadCount());
 }
 
 void ResultReader::rearrange()
@@ -108,7 +91,7 @@ QString ResultReader::exportTo(const QString& path) const
     if (!rows || rows->size() == 0)
         return search::messages::nothingToExport();
     const search::HitMatcher matcher(m_keywords);
-    const QByteArray csv = search::resultCsv(*rows, search::readRows(*rows, matcher, search::DefaultSnippetContext, threads()));
+    const QByteArray csv = search::resultCsv(*rows, search::readRows(*rows, matcher, search::DefaultSnippetContext, search::threadCount()));
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(csv) != csv.size() || !file.commit())
         return search::messages::exportFailed(path, file.errorString());

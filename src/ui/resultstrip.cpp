@@ -175,14 +175,16 @@ void ResultStrip::setReuseMarks(bool on)
     m_reuseMarks->setChecked(on);
 }
 
-bool ResultStrip::sortByHits() const
+search::RowOrder ResultStrip::rowOrder() const
 {
-    return m_sort->currentIndex() == 1;
-}
-
-bool ResultStrip::sortByRelevance() const
-{
-    return m_sort->currentIndex() == 2;
+    switch (m_sort->currentIndex()) {
+    case 1:
+        return search::RowOrder::Hits;
+    case 2:
+        return search::RowOrder::Relevance;
+    default:
+        return search::RowOrder::Date;
+    }
 }
 
 bool ResultStrip::scopeOn() const

@@ -8,6 +8,7 @@
 // only reports what the reader asks for; the window does the work.
 
 #include <search/books.h>
+#include <search/resultorder.h>
 
 #include <QStringList>
 #include <QWidget>
@@ -38,8 +39,8 @@ public:
     bool reuseMarks() const;
     // Sets the switch without reporting a change.
     void setReuseMarks(bool on);
-    bool sortByHits() const;
-    bool sortByRelevance() const;
+    // The order picked in the list of orders (依日期, 依次數, 依相關).
+    search::RowOrder rowOrder() const;
     // The ticked books' folders while the switch is on; empty otherwise (the whole store).
     QStringList scopeFolders() const;
     bool scopeOn() const;

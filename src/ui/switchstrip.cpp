@@ -63,7 +63,7 @@ QToolButton* makeSwitch(QWidget* parent, const QString& name, const QString& tex
 
 SwitchStrip::SwitchStrip(QWidget* parent) : QWidget(parent)
 {
-    setObjectName(QStringLiteral("SwitchStrip"));
+    setObjectName(QStringLiteral("switchStrip"));
     m_variants = makeSwitch(this, QStringLiteral("SwitchVariants"), VariantsText, VariantsTip);
     m_ignorePunct = makeSwitch(this, QStringLiteral("SwitchIgnorePunct"), IgnorePunctText, IgnorePunctTip);
     m_advanced = makeSwitch(this, QStringLiteral("SwitchAdvanced"), AdvancedText, AdvancedTip);
@@ -245,7 +245,7 @@ void SwitchStrip::showSpellingsMenu()
 {
     const QLocale locale(QLocale::English);
     QMenu menu(this);
-    menu.setObjectName(QStringLiteral("SpellingsMenu"));
+    menu.setObjectName(QStringLiteral("spellingsMenu"));
     for (std::size_t i = 0; i < m_spellings.size(); ++i) {
         const search::KeywordSpellings& k = m_spellings[i];
         if (k.spellings.empty() && m_offered[i].empty())

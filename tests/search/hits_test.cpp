@@ -13,6 +13,7 @@
 #include <search/querybuilder.h>
 #include <search/relevance.h>
 #include <search/resultexport.h>
+#include <search/resultorder.h>
 #include <search/searchrun.h>
 
 #include <QRandomGenerator>
@@ -394,8 +395,21 @@ void HitsTest::rowsReachTheirRecords()
     const auto scoped = scopeRows(all.rows, {"A\\"});
     QCOMPARE(scoped->size(), std::size_t(2));
     QCOMPARE(scoped->contentUtf8(1).value_or("?"), std::string_view("發熱發熱"));
-    const auto sorted = sortRowsByHits(all.rows, hits);
+    const auto sorted = arrangeRows(all.rows, RowOrder::Hits, {"發熱"}, 1);
     QCOMPARE(sorted->contentUtf8(0).value_or("?"), std::string_view("發熱發熱"));
+
+    // Readings arranged with their rows stay with them; in date order the rows stay as found.
+    const HitMatcher matcher({"發熱"});
+    std::vector<RowReading> readings = readRows(*all.rows, matcher, 2);
+    const auto arranged = arrangeRows(all.rows, RowOrder::Hits, {"發熱"}, 2, &readings);
+    const std::vector<RowReading> again = readRows(*arranged, matcher, 2);
+    QCOMPARE(readings.size(), again.size());
+    for (std::size_t r = 0; r < readings.size(); ++r) {
+        QCOMPARE(readings[r].hits, again[r].hits);
+        QCOMPARE(readings[r].snippet, again[r].snippet);
+    }
+    QCOMPARE(readings.front().hits, 2);
+    QVERIFY(arrangeRows(all.rows, RowOrder::Date, {"發熱"}, 1, &readings) == all.rows);
 }
 
 void HitsTest::books()
@@ -481,7 +495,7 @@ void HitsTest::relevanceOrder()
     QCOMPARE(found.kind, SearchOutcome::Kind::Rows);
     const QStringList keywords = hitKeywords("+桂枝 瘈瘲");
     const std::vector<double> scores = relevanceScores(*found.rows, keywords, nullptr);
-    const auto sorted = sortRowsByRelevance(found.rows, scores);
+    const auto sorted = arrangeRows(found.rows, RowOrder::Relevance, keywords, 1);
     QStringList order;
     for (std::size_t r = 0; r < sorted->size(); ++r)
         order << sorted->subject(r);
