@@ -172,7 +172,13 @@ class PartScan {
 public:
     PartScan(const PassPlan& plan, const std::vector<const LikeScanner*>& scanners, const Catalogue& catalogue,
              Combine combine, const std::vector<std::uint8_t*>& outputs)
-        : m_plan(plan), m_scanners(scanners), m_catalogue(catalogue), m_combine(combine), m_outputs(outputs)
+        : m_plan(plan),
+          m_scanners(scanners),
+          m_catalogue(catalogue),
+          m_records(catalogue.recordData()),
+          m_buffer(catalogue.contentBuffer().data()),
+          m_combine(combine),
+          m_outputs(outputs)
     {
     }
 
@@ -182,7 +188,7 @@ public:
             std::fill(out + first, out + last, std::uint8_t(0));
         if (m_combine == Combine::All) {
             for (std::size_t r = first; r < last; ++r)
-                m_outputs[0][r] = m_catalogue.content(r).has_value();
+                m_outputs[0][r] = hasContent(r);
         }
         constexpr std::size_t GroupBytes = std::size_t(256) << 10;
         std::size_t r = first;
@@ -190,8 +196,8 @@ public:
             std::size_t end = r;
             std::size_t bytes = 0;
             while (end < last && (end == r || bytes < GroupBytes)) {
-                if (const auto v = m_catalogue.content(end))
-                    bytes += v->size() + 1;
+                if (hasContent(end))
+                    bytes += length(end) + 1;
                 ++end;
             }
             for (const PassPlan::Set& set : m_plan.sets)
@@ -205,6 +211,17 @@ public:
     }
 
 private:
+    // The record table read straight, not through Catalogue::content: on a store of many
+    // short records these lookups, a few for every record, cost as much as the search.
+    std::uint32_t length(std::size_t r) const
+    {
+        return m_records[r].lengths[static_cast<int>(Catalogue::Column::Content)];
+    }
+    bool hasContent(std::size_t r) const { return length(r) != Catalogue::NullLength; }
+    std::size_t contentStart(std::size_t r) const { return std::size_t(m_records[r].contentOffset); }
+    std::size_t contentEnd(std::size_t r) const { return contentStart(r) + length(r); }
+    std::string_view text(std::size_t r) const { return std::string_view(m_buffer + contentStart(r), length(r)); }
+
     // Whether record r's answer is still open (Each: always, until all are settled).
     bool open(std::size_t r) const
     {
@@ -212,11 +229,11 @@ private:
         case Combine::All:
             return m_outputs[0][r] != 0;
         case Combine::Any:
-            return m_outputs[0][r] == 0 && m_catalogue.content(r).has_value();
+            return m_outputs[0][r] == 0 && hasContent(r);
         case Combine::Each:
             break;
         }
-        return m_catalogue.content(r).has_value();
+        return hasContent(r);
     }
 
     void matchEach(std::size_t scanner, std::size_t first, std::size_t last)
@@ -224,7 +241,7 @@ private:
         for (std::size_t r = first; r < last; ++r) {
             if (!open(r))
                 continue;
-            const bool m = m_scanners[scanner]->matches(*m_catalogue.content(r));
+            const bool m = m_scanners[scanner]->matches(text(r));
             switch (m_combine) {
             case Combine::Each:
                 m_outputs[scanner][r] = m;
@@ -256,35 +273,32 @@ private:
         }
     }
 
-    std::size_t contentEnd(std::size_t r) const
-    {
-        return std::size_t(m_catalogue.contentOffset(r)) + m_catalogue.content(r)->size();
-    }
-
     // Records [first, last), all with content and open: the needles are searched across
     // them while no pattern is settled in the record at hand, else within that record.
+    // Records a search passes over hold none of the needles, and are settled in bulk.
     void searchRun(const PassPlan::Set& set, std::size_t first, std::size_t last)
     {
         const std::string_view buffer = m_catalogue.contentBuffer();
         const std::uint32_t full = (std::uint32_t(1) << set.needles.size()) - 1;
         const std::size_t runEnd = contentEnd(last - 1);
         std::size_t r = first;
-        std::size_t pos = std::size_t(m_catalogue.contentOffset(r));
+        std::size_t pos = contentStart(r);
         std::size_t recordEnd = contentEnd(r);
         std::uint32_t active = full;
         std::size_t trueCount = 0;  // All: patterns of the set settled true in record r
-        auto finish = [&](std::size_t record) {
-            // All: a pattern of the set not settled true fails the record.
-            if (m_combine == Combine::All && trueCount < set.scanners.size())
-                m_outputs[0][record] = 0;
-        };
-        auto nextRecord = [&] {
-            finish(r);
-            ++r;
+        // Leaves record r for record `next`: with All, r fails unless every pattern of the
+        // set held there, and so does every record between, which holds no needle.
+        auto moveTo = [&](std::size_t next) {
+            if (m_combine == Combine::All) {
+                const std::size_t from = trueCount < set.scanners.size() ? r : r + 1;
+                if (from < next)
+                    std::memset(m_outputs[0] + from, 0, next - from);
+            }
+            r = next;
             active = full;
             trueCount = 0;
             if (r < last) {
-                pos = std::size_t(m_catalogue.contentOffset(r));
+                pos = contentStart(r);
                 recordEnd = contentEnd(r);
             }
         };
@@ -296,19 +310,15 @@ private:
                                         which)
                          : std::string_view::npos;
             if (f == std::string_view::npos) {
-                if (active == full) {
-                    // No needle in the rest of the run: every record left has none.
-                    while (r < last)
-                        nextRecord();
-                    return;
-                }
-                nextRecord();
+                // None in the rest of the run (every record left has none), or none more
+                // in this record.
+                moveTo(active == full ? last : r + 1);
                 continue;
             }
             const std::size_t at = pos + f;
-            while (recordEnd <= at)  // on to the record holding `at`
-                nextRecord();
-            const std::string_view text(buffer.data() + m_catalogue.contentOffset(r), recordEnd - m_catalogue.contentOffset(r));
+            if (recordEnd <= at)  // on to the record holding `at`: the first that ends after it
+                moveTo(recordHolding(r + 1, last, at));
+            const std::string_view record = text(r);
             bool leave = false;
             for (std::uint32_t w = which & active; w && !leave; w &= w - 1) {
                 const unsigned n = unsigned(__builtin_ctz(w));
@@ -317,14 +327,13 @@ private:
                     continue;  // its pattern was settled by an earlier needle here
                 active &= ~set.maskOf[k];
                 const std::size_t scanner = set.scanners[k];
-                const bool m = set.decides[n] || m_scanners[scanner]->pattern().matches(text);
+                const bool m = set.decides[n] || m_scanners[scanner]->pattern().matches(record);
                 switch (m_combine) {
                 case Combine::Each:
                     m_outputs[scanner][r] = m;
                     break;
                 case Combine::All:
                     if (!m) {
-                        m_outputs[0][r] = 0;
                         trueCount = 0;
                         leave = true;
                     } else {
@@ -340,11 +349,30 @@ private:
                 }
             }
             if (leave || active == 0) {
-                nextRecord();
+                moveTo(r + 1);
                 continue;
             }
             pos = at + 1;
         }
+    }
+
+    // The first record of [from, last) (records with content, in buffer order) whose
+    // content ends after `at`: a few steps, then a binary search when the hit is far.
+    std::size_t recordHolding(std::size_t from, std::size_t last, std::size_t at) const
+    {
+        for (int step = 0; step < 8 && from < last; ++step, ++from) {
+            if (contentEnd(from) > at)
+                return from;
+        }
+        std::size_t lo = from, hi = last;
+        while (lo < hi) {
+            const std::size_t mid = lo + (hi - lo) / 2;
+            if (contentEnd(mid) > at)
+                hi = mid;
+            else
+                lo = mid + 1;
+        }
+        return lo;
     }
 
     // The table's needles over records [first, last), all with content and open: every
@@ -359,9 +387,9 @@ private:
         for (std::size_t r = first; r < last; ++r) {
             // Stamps of this record: a pattern settled here holds r + 1.
             const auto stamp = std::uint32_t(r + 1);
-            const std::string_view text = *m_catalogue.content(r);
-            const char* const begin = b + m_catalogue.contentOffset(r);
-            const std::size_t size = text.size();
+            const std::string_view record = text(r);
+            const char* const begin = b + contentStart(r);
+            const std::size_t size = record.size();
             std::size_t settled = 0, held = 0;
             bool leave = false;
             for (std::size_t p = 0; p + 3 <= size && !leave; ++p) {
@@ -379,7 +407,7 @@ private:
                     m_settled[k] = stamp;
                     ++settled;
                     const std::size_t scanner = set.scanners[k];
-                    const bool m = set.decides[n] || m_scanners[scanner]->pattern().matches(text);
+                    const bool m = set.decides[n] || m_scanners[scanner]->pattern().matches(record);
                     held += m;
                     switch (m_combine) {
                     case Combine::Each:
@@ -405,6 +433,8 @@ private:
     const PassPlan& m_plan;
     const std::vector<const LikeScanner*>& m_scanners;
     const Catalogue& m_catalogue;
+    const Catalogue::Record* m_records;
+    const char* m_buffer;
     Combine m_combine;
     const std::vector<std::uint8_t*>& m_outputs;
     std::vector<std::uint32_t> m_settled;  // for the table's patterns: the record they were settled in, + 1
@@ -421,9 +451,10 @@ void markParts(const std::vector<const LikeScanner*>& scanners, const std::vecto
         PartScan(plan, scanners, catalogue, combine, outputs).run(from, to);
     };
     // Parts of about equal content bytes, each at least a few megabytes.
+    const Catalogue::Record* const records = catalogue.recordData();
     const auto bytes = [&](std::size_t i) {
-        const Catalogue::Value v = catalogue.content(first + i);
-        return v ? v->size() + 1 : 0;
+        const std::uint32_t length = records[first + i].lengths[static_cast<int>(Catalogue::Column::Content)];
+        return length == Catalogue::NullLength ? 0 : std::size_t(length) + 1;
     };
     constexpr std::uint64_t MinPart = std::uint64_t(4) << 20;
     runParts(splitByBytes(last - first, threads, bytes, MinPart),
