@@ -186,18 +186,20 @@ public:
     {
         for (std::uint8_t* out : m_outputs)
             std::fill(out + first, out + last, std::uint8_t(0));
-        if (m_combine == Combine::All) {
-            for (std::size_t r = first; r < last; ++r)
-                m_outputs[0][r] = hasContent(r);
-        }
+        // With All a record is open from the start if it has content; that is set while
+        // its group is measured, so the record table is read once, group by group.
+        const bool all = m_combine == Combine::All;
         constexpr std::size_t GroupBytes = std::size_t(256) << 10;
         std::size_t r = first;
         while (r < last) {
             std::size_t end = r;
             std::size_t bytes = 0;
             while (end < last && (end == r || bytes < GroupBytes)) {
-                if (hasContent(end))
+                if (hasContent(end)) {
                     bytes += length(end) + 1;
+                    if (all)
+                        m_outputs[0][end] = 1;
+                }
                 ++end;
             }
             for (const PassPlan::Set& set : m_plan.sets)
@@ -440,6 +442,57 @@ private:
     std::vector<std::uint32_t> m_settled;  // for the table's patterns: the record they were settled in, + 1
 };
 
+// The bounds of at most `threads` parts of records [first, last), first and last
+// included, with about equal content bytes and none under minPart (as far as records
+// allow). The contents lie one after another in record order (a NULL one takes no
+// bytes), so each bound is found by a binary search over the records' offsets instead of
+// adding up every record's length: on a store of many short records that sum alone is a
+// pass over a table a tenth the size of the text.
+std::vector<std::size_t> partsOfContent(const Catalogue& catalogue, std::size_t first, std::size_t last, int threads,
+                                        std::uint64_t minPart)
+{
+    const Catalogue::Record* const records = catalogue.recordData();
+    const auto null = [&](std::size_t r) {
+        return records[r].lengths[static_cast<int>(Catalogue::Column::Content)] == Catalogue::NullLength;
+    };
+    std::vector<std::size_t> bounds{first};
+    std::size_t a = first, z = last;  // the first and past the last record with content
+    while (a < z && null(a))
+        ++a;
+    while (z > a && null(z - 1))
+        --z;
+    if (a < z) {
+        const std::uint64_t begin = records[a].contentOffset;
+        const std::uint64_t total =
+            records[z - 1].contentOffset + records[z - 1].lengths[static_cast<int>(Catalogue::Column::Content)] + 1
+            - begin;
+        const std::uint64_t parts = std::clamp<std::uint64_t>(total / std::max<std::uint64_t>(minPart, 1), 1,
+                                                              std::uint64_t(std::max(threads, 1)));
+        // Where the contents of records r.. start: at the first of them with content.
+        const auto startFrom = [&](std::size_t r) {
+            while (null(r))
+                ++r;  // stops before z: record z - 1 has content
+            return records[r].contentOffset;
+        };
+        for (std::uint64_t k = 1; k < parts; ++k) {
+            const std::uint64_t target = begin + total * k / parts;
+            std::size_t lo = bounds.back() + 1, hi = z;
+            while (lo < hi) {
+                const std::size_t mid = lo + (hi - lo) / 2;
+                if (startFrom(mid) >= target)
+                    hi = mid;
+                else
+                    lo = mid + 1;
+            }
+            if (lo >= z)
+                break;
+            bounds.push_back(lo);
+        }
+    }
+    bounds.push_back(last);
+    return bounds;
+}
+
 void markParts(const std::vector<const LikeScanner*>& scanners, const std::vector<std::uint8_t*>& outputs,
                Combine combine, const Catalogue& catalogue, std::size_t first, std::size_t last, int threads)
 {
@@ -447,18 +500,11 @@ void markParts(const std::vector<const LikeScanner*>& scanners, const std::vecto
     if (first >= last || scanners.empty())
         return;
     const PassPlan plan(scanners);
-    auto work = [&](std::size_t from, std::size_t to) {
-        PartScan(plan, scanners, catalogue, combine, outputs).run(from, to);
-    };
     // Parts of about equal content bytes, each at least a few megabytes.
-    const Catalogue::Record* const records = catalogue.recordData();
-    const auto bytes = [&](std::size_t i) {
-        const std::uint32_t length = records[first + i].lengths[static_cast<int>(Catalogue::Column::Content)];
-        return length == Catalogue::NullLength ? 0 : std::size_t(length) + 1;
-    };
     constexpr std::uint64_t MinPart = std::uint64_t(4) << 20;
-    runParts(splitByBytes(last - first, threads, bytes, MinPart),
-             [&](std::size_t from, std::size_t to) { work(first + from, first + to); });
+    runParts(partsOfContent(catalogue, first, last, threads, MinPart), [&](std::size_t from, std::size_t to) {
+        PartScan(plan, scanners, catalogue, combine, outputs).run(from, to);
+    });
 }
 
 }  // namespace
