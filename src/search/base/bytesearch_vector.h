@@ -26,8 +26,17 @@ constexpr std::size_t NotFound = std::size_t(-1);
 inline bool isLowerAscii(unsigned char c) { return c >= 'a' && c <= 'z'; }
 
 // The needle at p, its ASCII letters (lower case) matching either case when fold is set.
+// Short needles byte by byte: a call to memcmp at every candidate costs more than the
+// comparison of a keyword's few bytes.
 inline bool equalAt(const char* p, const char* needle, std::size_t n, bool fold)
 {
+    if (!fold && n <= 16) {
+        for (std::size_t i = 0; i < n; ++i) {
+            if (p[i] != needle[i])
+                return false;
+        }
+        return true;
+    }
     if (!fold)
         return std::memcmp(p, needle, n) == 0;
     for (std::size_t i = 0; i < n; ++i) {
@@ -118,12 +127,9 @@ inline Probe probeFor(const char* nd, std::size_t n)
 template <std::size_t W>
 struct ByteVector {
     typedef signed char Type __attribute__((vector_size(W)));
-    static Type splat(unsigned char c)
-    {
-        Type v;
-        std::memset(&v, c, W);
-        return v;
-    }
+    // A scalar operand of a vector operation stands for every lane: one broadcast
+    // instruction (filling the vector through memory stalls every call on the way back).
+    static Type splat(unsigned char c) { return Type{} + static_cast<signed char>(c); }
 };
 
 // Candidates are positions whose two probe bytes agree, checked in full with equalAt;

@@ -2,6 +2,7 @@
 
 #include "search/base/bytesearch.h"
 #include "search/base/workshare.h"
+#include "search/engine/passplan.h"
 
 #include <algorithm>
 #include <cstring>
@@ -14,165 +15,18 @@ namespace {
 
 enum class Combine { Each, All, Any };
 
-// The UTF-8 needle at p, its ASCII letters (given in lower case) matching either case
-// when fold is set.
-bool needleAt(const char* p, const NeedleBytes& n)
-{
-    if (!n.foldAscii)
-        return std::memcmp(p, n.data, n.size) == 0;
-    for (std::size_t i = 0; i < n.size; ++i) {
-        const auto a = static_cast<unsigned char>(p[i]);
-        const auto b = static_cast<unsigned char>(n.data[i]);
-        if (b >= 'a' && b <= 'z' ? (a | 0x20) != b : a != b)
-            return false;
-    }
-    return true;
-}
-
-// Many needles of at least three bytes, found by their first three: every position of
-// the text is looked up, first in a bit array (a hash of the three bytes), then in an
-// open-addressed table of the three bytes themselves, which gives the needles that start
-// with them. Folded letters among the first three bytes are entered in every case.
-struct NeedleTable {
-    static constexpr unsigned FilterBits = 18;
-    std::vector<std::uint64_t> filter = std::vector<std::uint64_t>((std::size_t(1) << FilterBits) / 64, 0);
-    struct Slot {
-        std::uint32_t key = 0;  // 0: empty (needles hold no NUL)
-        std::uint32_t begin = 0;
-        std::uint32_t end = 0;
-    };
-    std::vector<Slot> slots;
-    std::vector<std::uint32_t> ids;  // needle numbers, grouped by slot
-
-    static std::uint32_t keyAt(const char* p)
-    {
-        return std::uint32_t(static_cast<unsigned char>(p[0])) | std::uint32_t(static_cast<unsigned char>(p[1])) << 8
-               | std::uint32_t(static_cast<unsigned char>(p[2])) << 16;
-    }
-    static std::uint32_t hash(std::uint32_t key) { return key * 0x9E3779B1u; }
-    bool mayStart(std::uint32_t key) const
-    {
-        const std::uint32_t h = hash(key) >> (32 - FilterBits);
-        return filter[h / 64] & (std::uint64_t(1) << (h % 64));
-    }
-    const Slot* find(std::uint32_t key) const
-    {
-        const std::size_t mask = slots.size() - 1;
-        for (std::size_t i = hash(key) & mask;; i = (i + 1) & mask) {
-            if (slots[i].key == key)
-                return &slots[i];
-            if (slots[i].key == 0)
-                return nullptr;
-        }
-    }
-
-    void build(const std::vector<NeedleBytes>& needles)
-    {
-        std::vector<std::pair<std::uint32_t, std::uint32_t>> keyed;  // (key, needle)
-        for (std::size_t i = 0; i < needles.size(); ++i) {
-            const NeedleBytes& n = needles[i];
-            std::vector<std::string> heads{std::string(n.data, 3)};
-            for (std::size_t b = 0; b < 3 && n.foldAscii; ++b) {
-                const char c = n.data[b];
-                if (c < 'a' || c > 'z')
-                    continue;
-                const std::size_t had = heads.size();
-                for (std::size_t h = 0; h < had; ++h) {
-                    std::string upper = heads[h];
-                    upper[b] = char(c - 32);
-                    heads.push_back(std::move(upper));
-                }
-            }
-            for (const std::string& head : heads)
-                keyed.emplace_back(keyAt(head.data()), std::uint32_t(i));
-        }
-        std::sort(keyed.begin(), keyed.end());
-        std::size_t capacity = 16;
-        while (capacity < keyed.size() * 2)
-            capacity *= 2;
-        slots.assign(capacity, Slot());
-        for (std::size_t i = 0; i < keyed.size();) {
-            const std::uint32_t key = keyed[i].first;
-            Slot slot{key, std::uint32_t(ids.size()), 0};
-            for (; i < keyed.size() && keyed[i].first == key; ++i)
-                ids.push_back(keyed[i].second);
-            slot.end = std::uint32_t(ids.size());
-            std::size_t at = hash(key) & (capacity - 1);
-            while (slots[at].key != 0)
-                at = (at + 1) & (capacity - 1);
-            slots[at] = slot;
-            const std::uint32_t h = hash(key) >> (32 - FilterBits);
-            filter[h / 64] |= std::uint64_t(1) << (h % 64);
-        }
-    }
-};
-
-// The patterns of one pass, their needles in sets for findAnyBytes, or, when there are
-// many, those of three bytes or more in a table.
-struct PassPlan {
-    struct Set {
-        std::vector<NeedleBytes> needles;
-        std::vector<std::size_t> scannerOf;  // for needles[i]: its pattern (index into scanners)
-        std::vector<bool> decides;           // for needles[i]: finding it is the answer
-        std::vector<std::size_t> scanners;   // the patterns of the set
-        std::vector<std::uint32_t> maskOf;   // for scanners[k]: the bits of its needles
-    };
-    std::vector<Set> sets;
-    Set many;  // the needles of the table (maskOf unused)
-    NeedleTable table;
-    std::vector<std::size_t> general;  // patterns without needles
-
-    // More needles than this, and those of three bytes or more go to the table.
-    static constexpr std::size_t TableFrom = 4 * MaxNeedles;
-
-    explicit PassPlan(const std::vector<const LikeScanner*>& scanners)
-    {
-        std::vector<std::vector<LikeScanner::Needle>> all;
-        std::size_t count = 0;
-        for (const LikeScanner* scanner : scanners) {
-            all.push_back(scanner->needles());
-            count += all.back().size();
-        }
-        for (std::size_t i = 0; i < scanners.size(); ++i) {
-            const std::vector<LikeScanner::Needle>& needles = all[i];
-            // A needle with a NUL could span two records (each ends in one): those
-            // patterns, and empty needles, are matched record by record.
-            const bool usable = !needles.empty() && needles.size() <= MaxNeedles
-                                && std::all_of(needles.begin(), needles.end(), [](const LikeScanner::Needle& n) {
-                                       return !n.bytes.empty() && n.bytes.find('\0') == std::string_view::npos;
-                                   });
-            if (!usable) {
-                general.push_back(i);
-                continue;
-            }
-            const bool tabled = count > TableFrom && std::all_of(needles.begin(), needles.end(), [](const auto& n) {
-                                    return n.bytes.size() >= 3;
-                                });
-            if (!tabled && (sets.empty() || sets.back().needles.size() + needles.size() > MaxNeedles))
-                sets.emplace_back();
-            Set& set = tabled ? many : sets.back();
-            std::uint32_t mask = 0;
-            for (const LikeScanner::Needle& n : needles) {
-                if (!tabled)
-                    mask |= std::uint32_t(1) << set.needles.size();
-                set.needles.push_back(NeedleBytes{n.bytes.data(), n.bytes.size(), n.foldAscii});
-                set.scannerOf.push_back(set.scanners.size());
-                set.decides.push_back(n.decides);
-            }
-            set.scanners.push_back(i);
-            set.maskOf.push_back(mask);
-        }
-        if (!many.needles.empty())
-            table.build(many.needles);
-    }
-};
-
 // One part of the records, [first, last), answered by one thread.
 class PartScan {
 public:
     PartScan(const PassPlan& plan, const std::vector<const LikeScanner*>& scanners, const Catalogue& catalogue,
              Combine combine, const std::vector<std::uint8_t*>& outputs)
-        : m_plan(plan), m_scanners(scanners), m_catalogue(catalogue), m_combine(combine), m_outputs(outputs)
+        : m_plan(plan),
+          m_scanners(scanners),
+          m_catalogue(catalogue),
+          m_records(catalogue.recordData()),
+          m_buffer(catalogue.contentBuffer().data()),
+          m_combine(combine),
+          m_outputs(outputs)
     {
     }
 
@@ -180,18 +34,20 @@ public:
     {
         for (std::uint8_t* out : m_outputs)
             std::fill(out + first, out + last, std::uint8_t(0));
-        if (m_combine == Combine::All) {
-            for (std::size_t r = first; r < last; ++r)
-                m_outputs[0][r] = m_catalogue.content(r).has_value();
-        }
+        // With All a record is open from the start if it has content; that is set while
+        // its group is measured, so the record table is read once, group by group.
+        const bool all = m_combine == Combine::All;
         constexpr std::size_t GroupBytes = std::size_t(256) << 10;
         std::size_t r = first;
         while (r < last) {
             std::size_t end = r;
             std::size_t bytes = 0;
             while (end < last && (end == r || bytes < GroupBytes)) {
-                if (const auto v = m_catalogue.content(end))
-                    bytes += v->size() + 1;
+                if (hasContent(end)) {
+                    bytes += length(end) + 1;
+                    if (all)
+                        m_outputs[0][end] = 1;
+                }
                 ++end;
             }
             for (const PassPlan::Set& set : m_plan.sets)
@@ -205,6 +61,17 @@ public:
     }
 
 private:
+    // The record table read straight, not through Catalogue::content: on a store of many
+    // short records these lookups, a few for every record, cost as much as the search.
+    std::uint32_t length(std::size_t r) const
+    {
+        return m_records[r].lengths[static_cast<int>(Catalogue::Column::Content)];
+    }
+    bool hasContent(std::size_t r) const { return length(r) != Catalogue::NullLength; }
+    std::size_t contentStart(std::size_t r) const { return std::size_t(m_records[r].contentOffset); }
+    std::size_t contentEnd(std::size_t r) const { return contentStart(r) + length(r); }
+    std::string_view text(std::size_t r) const { return std::string_view(m_buffer + contentStart(r), length(r)); }
+
     // Whether record r's answer is still open (Each: always, until all are settled).
     bool open(std::size_t r) const
     {
@@ -212,11 +79,11 @@ private:
         case Combine::All:
             return m_outputs[0][r] != 0;
         case Combine::Any:
-            return m_outputs[0][r] == 0 && m_catalogue.content(r).has_value();
+            return m_outputs[0][r] == 0 && hasContent(r);
         case Combine::Each:
             break;
         }
-        return m_catalogue.content(r).has_value();
+        return hasContent(r);
     }
 
     void matchEach(std::size_t scanner, std::size_t first, std::size_t last)
@@ -224,7 +91,7 @@ private:
         for (std::size_t r = first; r < last; ++r) {
             if (!open(r))
                 continue;
-            const bool m = m_scanners[scanner]->matches(*m_catalogue.content(r));
+            const bool m = m_scanners[scanner]->matches(text(r));
             switch (m_combine) {
             case Combine::Each:
                 m_outputs[scanner][r] = m;
@@ -256,35 +123,32 @@ private:
         }
     }
 
-    std::size_t contentEnd(std::size_t r) const
-    {
-        return std::size_t(m_catalogue.contentOffset(r)) + m_catalogue.content(r)->size();
-    }
-
     // Records [first, last), all with content and open: the needles are searched across
     // them while no pattern is settled in the record at hand, else within that record.
+    // Records a search passes over hold none of the needles, and are settled in bulk.
     void searchRun(const PassPlan::Set& set, std::size_t first, std::size_t last)
     {
         const std::string_view buffer = m_catalogue.contentBuffer();
         const std::uint32_t full = (std::uint32_t(1) << set.needles.size()) - 1;
         const std::size_t runEnd = contentEnd(last - 1);
         std::size_t r = first;
-        std::size_t pos = std::size_t(m_catalogue.contentOffset(r));
+        std::size_t pos = contentStart(r);
         std::size_t recordEnd = contentEnd(r);
         std::uint32_t active = full;
         std::size_t trueCount = 0;  // All: patterns of the set settled true in record r
-        auto finish = [&](std::size_t record) {
-            // All: a pattern of the set not settled true fails the record.
-            if (m_combine == Combine::All && trueCount < set.scanners.size())
-                m_outputs[0][record] = 0;
-        };
-        auto nextRecord = [&] {
-            finish(r);
-            ++r;
+        // Leaves record r for record `next`: with All, r fails unless every pattern of the
+        // set held there, and so does every record between, which holds no needle.
+        auto moveTo = [&](std::size_t next) {
+            if (m_combine == Combine::All) {
+                const std::size_t from = trueCount < set.scanners.size() ? r : r + 1;
+                if (from < next)
+                    std::memset(m_outputs[0] + from, 0, next - from);
+            }
+            r = next;
             active = full;
             trueCount = 0;
             if (r < last) {
-                pos = std::size_t(m_catalogue.contentOffset(r));
+                pos = contentStart(r);
                 recordEnd = contentEnd(r);
             }
         };
@@ -296,19 +160,15 @@ private:
                                         which)
                          : std::string_view::npos;
             if (f == std::string_view::npos) {
-                if (active == full) {
-                    // No needle in the rest of the run: every record left has none.
-                    while (r < last)
-                        nextRecord();
-                    return;
-                }
-                nextRecord();
+                // None in the rest of the run (every record left has none), or none more
+                // in this record.
+                moveTo(active == full ? last : r + 1);
                 continue;
             }
             const std::size_t at = pos + f;
-            while (recordEnd <= at)  // on to the record holding `at`
-                nextRecord();
-            const std::string_view text(buffer.data() + m_catalogue.contentOffset(r), recordEnd - m_catalogue.contentOffset(r));
+            if (recordEnd <= at)  // on to the record holding `at`: the first that ends after it
+                moveTo(recordHolding(r + 1, last, at));
+            const std::string_view record = text(r);
             bool leave = false;
             for (std::uint32_t w = which & active; w && !leave; w &= w - 1) {
                 const unsigned n = unsigned(__builtin_ctz(w));
@@ -317,14 +177,13 @@ private:
                     continue;  // its pattern was settled by an earlier needle here
                 active &= ~set.maskOf[k];
                 const std::size_t scanner = set.scanners[k];
-                const bool m = set.decides[n] || m_scanners[scanner]->pattern().matches(text);
+                const bool m = set.decides[n] || m_scanners[scanner]->pattern().matches(record);
                 switch (m_combine) {
                 case Combine::Each:
                     m_outputs[scanner][r] = m;
                     break;
                 case Combine::All:
                     if (!m) {
-                        m_outputs[0][r] = 0;
                         trueCount = 0;
                         leave = true;
                     } else {
@@ -340,11 +199,30 @@ private:
                 }
             }
             if (leave || active == 0) {
-                nextRecord();
+                moveTo(r + 1);
                 continue;
             }
             pos = at + 1;
         }
+    }
+
+    // The first record of [from, last) (records with content, in buffer order) whose
+    // content ends after `at`: a few steps, then a binary search when the hit is far.
+    std::size_t recordHolding(std::size_t from, std::size_t last, std::size_t at) const
+    {
+        for (int step = 0; step < 8 && from < last; ++step, ++from) {
+            if (contentEnd(from) > at)
+                return from;
+        }
+        std::size_t lo = from, hi = last;
+        while (lo < hi) {
+            const std::size_t mid = lo + (hi - lo) / 2;
+            if (contentEnd(mid) > at)
+                hi = mid;
+            else
+                lo = mid + 1;
+        }
+        return lo;
     }
 
     // The table's needles over records [first, last), all with content and open: every
@@ -359,9 +237,9 @@ private:
         for (std::size_t r = first; r < last; ++r) {
             // Stamps of this record: a pattern settled here holds r + 1.
             const auto stamp = std::uint32_t(r + 1);
-            const std::string_view text = *m_catalogue.content(r);
-            const char* const begin = b + m_catalogue.contentOffset(r);
-            const std::size_t size = text.size();
+            const std::string_view record = text(r);
+            const char* const begin = b + contentStart(r);
+            const std::size_t size = record.size();
             std::size_t settled = 0, held = 0;
             bool leave = false;
             for (std::size_t p = 0; p + 3 <= size && !leave; ++p) {
@@ -379,7 +257,7 @@ private:
                     m_settled[k] = stamp;
                     ++settled;
                     const std::size_t scanner = set.scanners[k];
-                    const bool m = set.decides[n] || m_scanners[scanner]->pattern().matches(text);
+                    const bool m = set.decides[n] || m_scanners[scanner]->pattern().matches(record);
                     held += m;
                     switch (m_combine) {
                     case Combine::Each:
@@ -405,10 +283,63 @@ private:
     const PassPlan& m_plan;
     const std::vector<const LikeScanner*>& m_scanners;
     const Catalogue& m_catalogue;
+    const Catalogue::Record* m_records;
+    const char* m_buffer;
     Combine m_combine;
     const std::vector<std::uint8_t*>& m_outputs;
     std::vector<std::uint32_t> m_settled;  // for the table's patterns: the record they were settled in, + 1
 };
+
+// The bounds of at most `threads` parts of records [first, last), first and last
+// included, with about equal content bytes and none under minPart (as far as records
+// allow). The contents lie one after another in record order (a NULL one takes no
+// bytes), so each bound is found by a binary search over the records' offsets instead of
+// adding up every record's length: on a store of many short records that sum alone is a
+// pass over a table a tenth the size of the text.
+std::vector<std::size_t> partsOfContent(const Catalogue& catalogue, std::size_t first, std::size_t last, int threads,
+                                        std::uint64_t minPart)
+{
+    const Catalogue::Record* const records = catalogue.recordData();
+    const auto null = [&](std::size_t r) {
+        return records[r].lengths[static_cast<int>(Catalogue::Column::Content)] == Catalogue::NullLength;
+    };
+    std::vector<std::size_t> bounds{first};
+    std::size_t a = first, z = last;  // the first and past the last record with content
+    while (a < z && null(a))
+        ++a;
+    while (z > a && null(z - 1))
+        --z;
+    if (a < z) {
+        const std::uint64_t begin = records[a].contentOffset;
+        const std::uint64_t total =
+            records[z - 1].contentOffset + records[z - 1].lengths[static_cast<int>(Catalogue::Column::Content)] + 1
+            - begin;
+        const std::uint64_t parts = std::clamp<std::uint64_t>(total / std::max<std::uint64_t>(minPart, 1), 1,
+                                                              std::uint64_t(std::max(threads, 1)));
+        // Where the contents of records r.. start: at the first of them with content.
+        const auto startFrom = [&](std::size_t r) {
+            while (null(r))
+                ++r;  // stops before z: record z - 1 has content
+            return records[r].contentOffset;
+        };
+        for (std::uint64_t k = 1; k < parts; ++k) {
+            const std::uint64_t target = begin + total * k / parts;
+            std::size_t lo = bounds.back() + 1, hi = z;
+            while (lo < hi) {
+                const std::size_t mid = lo + (hi - lo) / 2;
+                if (startFrom(mid) >= target)
+                    hi = mid;
+                else
+                    lo = mid + 1;
+            }
+            if (lo >= z)
+                break;
+            bounds.push_back(lo);
+        }
+    }
+    bounds.push_back(last);
+    return bounds;
+}
 
 void markParts(const std::vector<const LikeScanner*>& scanners, const std::vector<std::uint8_t*>& outputs,
                Combine combine, const Catalogue& catalogue, std::size_t first, std::size_t last, int threads)
@@ -417,17 +348,11 @@ void markParts(const std::vector<const LikeScanner*>& scanners, const std::vecto
     if (first >= last || scanners.empty())
         return;
     const PassPlan plan(scanners);
-    auto work = [&](std::size_t from, std::size_t to) {
-        PartScan(plan, scanners, catalogue, combine, outputs).run(from, to);
-    };
     // Parts of about equal content bytes, each at least a few megabytes.
-    const auto bytes = [&](std::size_t i) {
-        const Catalogue::Value v = catalogue.content(first + i);
-        return v ? v->size() + 1 : 0;
-    };
     constexpr std::uint64_t MinPart = std::uint64_t(4) << 20;
-    runParts(splitByBytes(last - first, threads, bytes, MinPart),
-             [&](std::size_t from, std::size_t to) { work(first + from, first + to); });
+    runParts(partsOfContent(catalogue, first, last, threads, MinPart), [&](std::size_t from, std::size_t to) {
+        PartScan(plan, scanners, catalogue, combine, outputs).run(from, to);
+    });
 }
 
 }  // namespace

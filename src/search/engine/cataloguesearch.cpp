@@ -6,6 +6,7 @@
 #include "search/base/workshare.h"
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -194,7 +195,19 @@ std::vector<std::uint32_t> findAscending(const Catalogue& catalogue, const std::
     std::vector<std::uint8_t> found(records, 0);
     markRecordsMatching(scannerList, all, catalogue, 0, records, found.data(), scanThreads(options));
     std::vector<std::uint32_t> rows;
-    for (std::size_t r = 0; r < records; ++r) {
+    std::size_t r = 0;
+    // Eight records at a time where none was found: most of them, for a rare keyword.
+    for (; r + 8 <= records; r += 8) {
+        std::uint64_t eight;
+        std::memcpy(&eight, found.data() + r, 8);
+        if (eight == 0)
+            continue;
+        for (std::size_t i = r; i < r + 8; ++i) {
+            if (found[i])
+                rows.push_back(std::uint32_t(i));
+        }
+    }
+    for (; r < records; ++r) {
         if (found[r])
             rows.push_back(std::uint32_t(r));
     }

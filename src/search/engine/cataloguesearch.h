@@ -10,6 +10,8 @@
 //                                     candidates the index leaves open;
 //   markRecords    (cataloguescan.h)  the same over the whole content buffer at once, in
 //                                     threads, for the patterns the index cannot narrow;
+//   PassPlan       (passplan.h)       the patterns' needles laid out for that pass: in
+//                                     sets searched together, or in a table when many;
 //   searchCatalogue (here)            combines the patterns' answers record by record,
 //                                     then lays the records out in the plan's order;
 //   ResultRows     (resultrows.h)     the rows handed to the grid or printed.

@@ -142,7 +142,17 @@ RecordFilter::RecordFilter(const KeywordRoles& roles, QuerySwitches switches, bo
         m_inNear[std::size_t(n.first)] = true;
         m_inNear[std::size_t(n.second)] = true;
     }
-    if (m_positives.size() > 1 && roles.nears.isEmpty() && roles.nots.isEmpty())
+    std::vector<KeywordMatcher> unguarded;
+    for (qsizetype n = 0; n < roles.nots.size(); ++n) {
+        if (roles.nots[n].guarded.isEmpty())
+            unguarded.push_back(m_nots[std::size_t(n)]);
+        else
+            m_needsPositions = true;
+    }
+    if (!unguarded.empty())
+        m_unguardedNots = std::make_shared<const KeywordSet>(unguarded, switches.ignorePunct);
+    m_needsPositions = m_needsPositions || !roles.nears.isEmpty();
+    if (m_positives.size() > 1 && !m_needsPositions)
         m_together = std::make_shared<const KeywordSet>(m_positives, switches.ignorePunct);
 }
 
@@ -166,12 +176,15 @@ struct Exclusions {
     }
 };
 
+// With guardedOnly, the terms that guard no keyword are left out (they were asked first).
 Exclusions exclusions(const KeywordRoles& roles, const std::vector<KeywordMatcher>& nots, std::size_t positives,
-                      const std::vector<char32_t>& text)
+                      const std::vector<char32_t>& text, bool guardedOnly = false)
 {
     Exclusions out;
     out.guarding.resize(positives);
     for (qsizetype n = 0; n < roles.nots.size(); ++n) {
+        if (guardedOnly && roles.nots[n].guarded.isEmpty())
+            continue;
         // Whatever lies inside an occurrence of the term lies inside the longest one that
         // ends at the same place: those are all that need asking.
         std::vector<Occurrence> xs = nots[std::size_t(n)].atEveryEnd(text, KeywordMatcher::Form::Longest);
@@ -206,7 +219,7 @@ Exclusions exclusions(const KeywordRoles& roles, const std::vector<KeywordMatche
 std::vector<std::vector<Occurrence>> RecordFilter::positiveOccurrences(const std::vector<char32_t>& text,
                                                                         bool& excluded) const
 {
-    const Exclusions ex = exclusions(m_roles, m_nots, m_positives.size(), text);
+    const Exclusions ex = exclusions(m_roles, m_nots, m_positives.size(), text, true);
     excluded = ex.excluded;
     std::vector<std::vector<Occurrence>> occ(m_positives.size());
     for (std::size_t p = 0; p < m_positives.size(); ++p) {
@@ -222,9 +235,11 @@ bool RecordFilter::matches(std::optional<std::string_view> utf8Content) const
     const qsizetype units = std::count(m_inNear.begin(), m_inNear.end(), false) + m_roles.nears.size();
     if (!utf8Content)
         return units == 0 && !m_anyMode;
+    if (m_unguardedNots && m_unguardedNots->occursIn(*utf8Content, false))
+        return false;
     if (m_together)
         return m_together->occursIn(*utf8Content, !m_anyMode);
-    if (m_roles.nears.isEmpty() && m_roles.nots.isEmpty()) {
+    if (!m_needsPositions) {
         // No positions needed: each keyword is looked for straight in the bytes.
         for (const KeywordMatcher& k : m_positives) {
             const bool occurs = k.occursInUtf8(*utf8Content, m_switches.ignorePunct);

@@ -118,8 +118,13 @@ private:
     std::vector<KeywordMatcher> m_positives;
     std::vector<KeywordMatcher> m_nots;
     std::vector<bool> m_inNear;
-    // Several positive keywords and no NEAR or NOT: all of them tested in one pass.
+    // Several positive keywords and no NEAR or NOT that needs positions: all of them
+    // tested in one pass.
     std::shared_ptr<const KeywordSet> m_together;
+    // The NOT terms that guard no keyword: a record holding any of them is out, whatever
+    // the positions, so they are all looked for in one pass before anything else.
+    std::shared_ptr<const KeywordSet> m_unguardedNots;
+    bool m_needsPositions = false;  // NEAR pairs, or NOT terms that guard a keyword
 };
 
 // What runs for a query box text under the switches.

@@ -127,6 +127,7 @@ private slots:
     void patternsInOnePass_data();
     void patternsInOnePass();
     void largeCatalogueThreaded();
+    void rareHitsAmongShortRecords();
     void largeStoreStatements();
 };
 
@@ -491,6 +492,64 @@ void LikeScanTest::largeCatalogueThreaded()
                 QVERIFY2(bool(together[i][r]) == want, qPrintable(patterns[i] + QStringLiteral(" together %1").arg(r)));
             else
                 QCOMPARE(together[i][r], std::uint8_t(7));  // outside the range: untouched
+        }
+    }
+}
+
+// Many short records with hits far apart, NULL and empty contents between them: the scan
+// passes over long stretches of records at once and must settle each of them (all: out,
+// any: out) and land on the right record after the stretch.
+void LikeScanTest::rareHitsAmongShortRecords()
+{
+    std::vector<std::optional<std::string>> texts;
+    const std::string filler = QStringLiteral("天地玄黃").toStdString();
+    for (int i = 0; i < 6000; ++i) {
+        if (i % 7 == 3)
+            texts.push_back(std::nullopt);
+        else if (i % 11 == 5)
+            texts.push_back(std::string());
+        else
+            texts.push_back(filler.substr(0, std::size_t(3 * (1 + i % 4))));
+    }
+    // Hits at the first and last record, after gaps of many records, at a record's end
+    // and cut across two neighbours (which is no hit).
+    const std::string a = QStringLiteral("杜鵑").toStdString(), b = QStringLiteral("明月").toStdString();
+    for (const std::size_t r : {std::size_t(0), std::size_t(1), std::size_t(9), std::size_t(500), std::size_t(501),
+                                std::size_t(4000), std::size_t(5999)})
+        texts[r] = filler + a + (r % 2 ? b : std::string());
+    texts[2000] = b;
+    texts[2001] = a.substr(0, 3);
+    texts[2002] = a.substr(3) + b.substr(0, 3);
+    Catalogue catalogue;
+    for (const auto& t : texts) {
+        Catalogue::Value v;
+        if (t)
+            v = std::string_view(*t);
+        catalogue.append(std::string_view("s"), std::string_view("h"), v, std::string_view("2000-01-01 00:00:00"));
+    }
+    for (const QStringList& keywords : {QStringList{"杜鵑"}, QStringList{"杜鵑", "明月"}, QStringList{"明月", "鵑明"},
+                                        QStringList{"杜_", "明月"}}) {
+        std::vector<std::unique_ptr<LikeScanner>> scanners;
+        std::vector<const LikeScanner*> list;
+        for (const QString& k : keywords) {
+            scanners.push_back(std::make_unique<LikeScanner>("%" + k.toStdString() + "%"));
+            list.push_back(scanners.back().get());
+        }
+        for (const int threads : {1, 2}) {
+            std::vector<std::uint8_t> all(texts.size(), 7), any(texts.size(), 7);
+            markRecordsMatching(list, true, catalogue, 0, texts.size(), all.data(), threads);
+            markRecordsMatching(list, false, catalogue, 0, texts.size(), any.data(), threads);
+            for (std::size_t r = 0; r < texts.size(); ++r) {
+                bool wantAll = texts[r].has_value(), wantAny = false;
+                for (const QString& k : keywords) {
+                    const bool want = reference("%" + k + "%", catalogue.content(r));
+                    wantAll = wantAll && want;
+                    wantAny = wantAny || want;
+                }
+                const QString where = keywords.join(' ') + QStringLiteral(", record %1").arg(r);
+                QVERIFY2(bool(all[r]) == wantAll, qPrintable("all: " + where));
+                QVERIFY2(bool(any[r]) == wantAny, qPrintable("any: " + where));
+            }
         }
     }
 }

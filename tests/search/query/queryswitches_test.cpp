@@ -348,6 +348,16 @@ void QuerySwitchesTest::rowsEqualReference_data()
                              "甘草 !甘草 !人參",
                              "人參 !人[參蔘]",
                              "!桂枝芍藥 !干姜",
+                             // NOT terms looked for together: overlapping ones, one that
+                             // begins a keyword, one a keyword begins, one guarding
+                             // among others, a wildcard among plain ones
+                             "柴胡 !柴 !胡湯 !柴胡湯",
+                             "桂枝 !桂 !枝芍",
+                             "柴胡湯 !柴胡 !湯主",
+                             "+甘草 人參 !草人 !參甘 !甘草人參",
+                             "桂枝 !桂枝芍 !芍藥 !麻黃 !人參",
+                             "柴胡 !黃_ !湯% ![參芪]",
+                             "-甘草 !後世 !后世",
                              // Several keywords tested together in one pass.
                              "+桂枝 芍藥 柴胡湯 黃芩 甘草",
                              "桂枝 芍藥 甘草",
