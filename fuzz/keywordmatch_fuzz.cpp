@@ -15,6 +15,7 @@
 
 #include <search/likepattern.h>
 #include <search/keywordmatch.h>
+#include <search/keywordset.h>
 #include <search/simplifiedwords.h>
 #include <search/variants.h>
 

@@ -2,7 +2,7 @@
 
 #include "keywordmatch.h"
 #include "likefold.h"
-#include "passagealign.h"
+#include "passagetext.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -38,6 +38,7 @@
 
 #include "keywordcolours.h"
 #include "keywordmatch.h"
+#include "keywordset.h"
 #include "querybuilder.h"
 
 #include <QHash>
