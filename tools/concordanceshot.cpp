@@ -7,10 +7,10 @@
 
 #include "shotoptions.h"
 
-#include <search/connstring.h>
-#include <search/hits.h>
-#include <search/queryswitches.h>
-#include <search/searchrun.h>
+#include "search/store/connstring.h"
+#include "search/results/hits.h"
+#include "search/query/queryswitches.h"
+#include "search/engine/searchrun.h"
 #include <ui/concordanceview.h>
 #include <ui/fonts.h>
 

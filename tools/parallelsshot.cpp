@@ -7,9 +7,9 @@
 
 #include "shotoptions.h"
 
-#include <search/connstring.h>
-#include <search/storeload.h>
-#include <search/storeindex.h>
+#include "search/store/connstring.h"
+#include "search/index/storeload.h"
+#include "search/index/storeindex.h"
 #include <ui/fonts.h>
 #include <ui/parallelsview.h>
 

@@ -8,7 +8,7 @@
 
 #include "shotoptions.h"
 
-#include <search/connstring.h>
+#include "search/store/connstring.h"
 #include <ui/fonts.h>
 #include <ui/frmcorvanemain.h>
 #include <ui/programstate.h>

@@ -21,9 +21,9 @@
 
 #include "backgroundjob.h"
 
-#include <search/catalogue.h>
-#include <search/contentindex.h>
-#include <search/parallels.h>
+#include "search/store/catalogue.h"
+#include "search/index/contentindex.h"
+#include "search/passages/parallels.h"
 
 #include <QWidget>
 

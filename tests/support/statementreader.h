@@ -20,7 +20,7 @@
 // Words compare without regard to case and blanks may vary; a text literal is one or more
 // quoted pieces ('' inside a piece is an apostrophe) joined by &chr(39)&, and may hold any
 // character, NUL included.
-#include <search/statementplan.h>
+#include "search/query/statementplan.h"
 
 #include <QString>
 
