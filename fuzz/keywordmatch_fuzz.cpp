@@ -15,6 +15,7 @@
 
 #include "search/query/likepattern.h"
 #include "search/query/keywordmatch.h"
+#include "search/query/keywordset.h"
 #include "search/query/simplifiedwords.h"
 #include "search/query/variants.h"
 

@@ -3,10 +3,12 @@
 // statement message, never a crash), and its rows are the ones a slow reference
 // evaluator finds: every keyword (mod3, mod3a) or any keyword (mod4) found by
 // like '%keyword%' in a non-NULL content, all records for "mod1" and for "-" alone;
-// ordered newest first except in mod4, records of the same date in any order. The rows
-// (and their order) are also the same through the index, through the scan, and through
-// the SQL engine, which answers the statement without its plan.
+// ordered newest first except in mod4, records of the same date in any order. The plan
+// the builder hands over is its statement read back, and the rows (and their order) are
+// the same through the index, through the scan, and through the SQL engine, which runs
+// the statement's text.
 #include "reference.h"
+#include <support/statementreader.h>
 #include <support/storefixture.h>
 
 #include "search/engine/connection.h"
@@ -71,7 +73,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const QString typed = QString::fromUtf8(reinterpret_cast<const char*>(data), qsizetype(size));
     const BuiltQuery query = buildQuery(typed);
-    const Result<std::shared_ptr<const ResultRows>> result = connection->execute(query.sqlText);
+    // The plan the builder hands over is what its statement says when read back.
+    if (!(orlemis::testing::readStatementPlan(query.sqlText) == query.plan))
+        fail("the plan is not what the statement says", typed);
+    const Result<std::shared_ptr<const ResultRows>> result = connection->execute(query.plan);
     if (!result) {
         if (!result.error().startsWith(QStringLiteral("查詢無法執行")))
             fail("refused without the statement message", typed);
@@ -86,12 +91,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 return false;
         return true;
     };
-    for (const Connection::Engine engine : {Connection::Engine::Scan, Connection::Engine::Sql}) {
-        const Result<std::shared_ptr<const ResultRows>> other = connection->execute(query.sqlText, engine);
-        if (!other || !sameRows(**other, **result))
-            fail(engine == Connection::Engine::Sql ? "the SQL engine gives other rows" : "the scan gives other rows",
-                 typed);
-    }
+    const Result<std::shared_ptr<const ResultRows>> scanned = connection->execute(query.plan, Connection::Engine::Scan);
+    if (!scanned || !sameRows(**scanned, **result))
+        fail("the scan gives other rows", typed);
+    const Result<std::shared_ptr<const ResultRows>> viaSql = connection->executeSql(query.sqlText);
+    if (!viaSql || !sameRows(**viaSql, **result))
+        fail("the SQL engine gives other rows", typed);
 
     // The reference: keywords straight from the trimmed text.
     QString keywordText = query.trimmed;

@@ -5,6 +5,8 @@
 // either side; --length N the collocations' length; --cap N the most lines made; --select N
 // makes line N the current one.
 
+#include "shotoptions.h"
+
 #include "search/store/connstring.h"
 #include "search/results/hits.h"
 #include "search/query/queryswitches.h"
@@ -25,35 +27,20 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     orlemis::ui::installFontSubstitutes();
 
-    QStringList args = app.arguments().mid(1);
-    QString folder = QStringLiteral(".");
-    int sort = 0, context = -1, length = 1, select = -1;
-    long cap = -1;
-    while (!args.isEmpty() && args[0].startsWith(QLatin1String("--")) && args.size() > 1) {
-        const QString option = args.takeFirst();
-        const QString value = args.takeFirst();
-        if (option == QLatin1String("--folder"))
-            folder = value;
-        else if (option == QLatin1String("--sort"))
-            sort = value.toInt();
-        else if (option == QLatin1String("--context"))
-            context = value.toInt();
-        else if (option == QLatin1String("--length"))
-            length = value.toInt();
-        else if (option == QLatin1String("--select"))
-            select = value.toInt();
-        else if (option == QLatin1String("--cap"))
-            cap = value.toLong();
-        else
-            return 64;
-    }
-    if (args.size() != 2) {
+    ShotOptions options({}, {"--folder", "--sort", "--context", "--length", "--select", "--cap"});
+    if (!options.parse(app.arguments().mid(1))) {
         QTextStream(stderr)
             << "usage: concordanceshot [--folder DIR] [--sort N] [--context N] [--length N] [--cap N] [--select N] "
                "QUERY OUT.png\n";
         return 64;
     }
-    const orlemis::search::QueryPlan plan = orlemis::search::planQuery(args[0], {});
+    const QString folder = options.value("--folder", QStringLiteral("."));
+    const int sort = options.number("--sort", 0);
+    const int context = options.number("--context", -1);
+    const int length = options.number("--length", 1);
+    const int select = options.number("--select", -1);
+    const long cap = options.value("--cap", QStringLiteral("-1")).toLong();
+    const orlemis::search::QueryPlan plan = orlemis::search::planQuery(options.query, {});
     const orlemis::search::SearchOutcome outcome =
         orlemis::search::runSearch(orlemis::search::buildConnString(QFileInfo(folder).absoluteFilePath()), plan);
     if (outcome.kind != orlemis::search::SearchOutcome::Kind::Rows) {
@@ -78,7 +65,7 @@ int main(int argc, char** argv)
     }
     int exitCode = 1;
     QTimer::singleShot(800, &view, [&] {
-        exitCode = view.grab().save(args[1]) ? 0 : 1;
+        exitCode = view.grab().save(options.out) ? 0 : 1;
         app.quit();
     });
     app.exec();

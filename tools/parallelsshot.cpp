@@ -5,6 +5,8 @@
 // --hit N makes the N-th hit of the list (counted over all books, from 1) the one shown
 // side by side.
 
+#include "shotoptions.h"
+
 #include "search/store/connstring.h"
 #include "search/index/storeload.h"
 #include "search/index/storeindex.h"
@@ -22,29 +24,18 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     orlemis::ui::installFontSubstitutes();
-    QStringList args = app.arguments().mid(1);
-    QString folder = QStringLiteral(".");
-    orlemis::search::ParallelOptions options;
-    int hit = 1;
-    while (!args.isEmpty() && args[0].startsWith(QLatin1String("--"))) {
-        const QString option = args.takeFirst();
-        if (option == QLatin1String("--variants"))
-            options.variants = true;
-        else if (!args.isEmpty() && option == QLatin1String("--folder"))
-            folder = args.takeFirst();
-        else if (!args.isEmpty() && option == QLatin1String("--min"))
-            options.minLength = args.takeFirst().toInt();
-        else if (!args.isEmpty() && option == QLatin1String("--similarity"))
-            options.similarity = args.takeFirst().toDouble();
-        else if (!args.isEmpty() && option == QLatin1String("--hit"))
-            hit = args.takeFirst().toInt();
-        else
-            return 64;
-    }
-    if (args.size() != 2) {
+    ShotOptions line({"--variants"}, {"--folder", "--min", "--similarity", "--hit"});
+    if (!line.parse(app.arguments().mid(1))) {
         QTextStream(stderr) << "usage: parallelsshot [--folder DIR] [--variants] [--min L] [--similarity S] [--hit N] TEXT OUT.png\n";
         return 64;
     }
+    const QString folder = line.value("--folder", QStringLiteral("."));
+    orlemis::search::ParallelOptions options;
+    options.variants = line.has("--variants");
+    options.minLength = line.number("--min", options.minLength);
+    if (const QString similarity = line.value("--similarity"); !similarity.isEmpty())
+        options.similarity = similarity.toDouble();
+    const int hit = line.number("--hit", 1);
     const auto database = orlemis::search::connStringDatabasePath(orlemis::search::buildConnString(QDir(folder).absolutePath()));
     if (!database) {
         QTextStream(stderr) << database.error() << "\n";
@@ -62,7 +53,7 @@ int main(int argc, char** argv)
     QEventLoop wait;
     QObject::connect(&view, &orlemis::ui::ParallelsView::finished, &wait, &QEventLoop::quit);
     QTimer::singleShot(120000, &wait, &QEventLoop::quit);
-    view.find(args[0], options);
+    view.find(line.query, options);
     if (view.searching())
         wait.exec();
     auto* list = view.findChild<QTreeWidget*>(QStringLiteral("parallelsList"));
@@ -74,5 +65,5 @@ int main(int argc, char** argv)
         }
     }
     app.processEvents();
-    return view.grab().save(args[1]) ? 0 : 1;
+    return view.grab().save(line.out) ? 0 : 1;
 }

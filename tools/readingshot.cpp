@@ -4,6 +4,8 @@
 // --sort-hits orders by hits; --steps N presses F3 N times in the record view; --book N
 // ticks the N-th book of the list and turns the scope on; --books leaves the book list open.
 
+#include "shotoptions.h"
+
 #include "search/store/connstring.h"
 #include <ui/fonts.h>
 #include <ui/frmcorvanemain.h>
@@ -31,31 +33,16 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     orlemis::ui::installFontSubstitutes();
 
-    QStringList args = app.arguments().mid(1);
-    QString folder = QStringLiteral(".");
-    bool sortHits = false;
-    bool openBooks = false;
-    int steps = 0;
-    int book = -1;
-    while (!args.isEmpty() && args[0].startsWith(QLatin1String("--"))) {
-        const QString option = args.takeFirst();
-        if (option == QLatin1String("--sort-hits"))
-            sortHits = true;
-        else if (option == QLatin1String("--books"))
-            openBooks = true;
-        else if (!args.isEmpty() && option == QLatin1String("--folder"))
-            folder = args.takeFirst();
-        else if (!args.isEmpty() && option == QLatin1String("--steps"))
-            steps = args.takeFirst().toInt();
-        else if (!args.isEmpty() && option == QLatin1String("--book"))
-            book = args.takeFirst().toInt();
-        else
-            return 64;
-    }
-    if (args.size() != 2) {
+    ShotOptions options({"--sort-hits", "--books"}, {"--folder", "--steps", "--book"});
+    if (!options.parse(app.arguments().mid(1))) {
         QTextStream(stderr) << "usage: readingshot [--folder DIR] [--sort-hits] [--steps N] [--book N] [--books] QUERY OUT.png\n";
         return 64;
     }
+    const QString folder = options.value("--folder", QStringLiteral("."));
+    const bool sortHits = options.has("--sort-hits");
+    const bool openBooks = options.has("--books");
+    const int steps = options.number("--steps", 0);
+    const int book = options.number("--book", -1);
     namespace program = orlemis::ui::program;
     program::folder() = QFileInfo(folder).absoluteFilePath();
     program::connString() = orlemis::search::buildConnString(program::folder());
@@ -70,7 +57,7 @@ int main(int argc, char** argv)
     QTimer::singleShot(1500, &window, [&] {
         if (book >= 0) {
             // Search once so the list knows the books, then tick one and turn the scope on.
-            box->setEditText(args[0]);
+            box->setEditText(options.query);
             window.queryKeyPress(13);
             auto* list = window.findChild<QListWidget*>(QStringLiteral("bookList"));
             if (list && book < list->count())
@@ -79,7 +66,7 @@ int main(int argc, char** argv)
         }
         if (sortHits)
             window.findChild<QComboBox*>(QStringLiteral("sortOrder"))->setCurrentIndex(1);
-        box->setEditText(args[0]);
+        box->setEditText(options.query);
         window.queryKeyPress(13);
         QObject::connect(view, &orlemis::ui::RecordWebView::hitPositionChanged, &window, [&](int, int) {
             static int done = 0;
@@ -91,7 +78,7 @@ int main(int argc, char** argv)
             if (openBooks)
                 window.findChild<QToolButton*>(QStringLiteral("bookButton"))->click();
             QTimer::singleShot(800, &window, [&] {
-                exitCode = window.screen()->grabWindow(0).save(args[1]) ? 0 : 1;
+                exitCode = window.screen()->grabWindow(0).save(options.out) ? 0 : 1;
                 app.quit();
             });
         });

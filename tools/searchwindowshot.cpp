@@ -6,6 +6,8 @@
 // (v variants, p punctuation, a advanced); --start and --editor show the start screen
 // or the condition editor instead.
 
+#include "shotoptions.h"
+
 #include "search/store/connstring.h"
 #include <ui/fonts.h>
 #include <ui/frmcorvanemain.h>
@@ -35,52 +37,27 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     orlemis::ui::installFontSubstitutes();
 
-    QStringList args = app.arguments().mid(1);
-    QString folder = QStringLiteral(".");
-    int row = 1;
-    QSize size;
-    bool maximized = false;
-    bool startScreen = false;
-    bool editor = false;
-    QString switches;  // letters of the search switches to turn on: v, p, a
-    bool spellingsList = false;  // open the list of spellings from the reading line
-    bool reuse = false;  // mark the record's passages found elsewhere and list them (Shift+F9)
-    while (!args.isEmpty() && args[0].startsWith(QLatin1String("--"))) {
-        const QString option = args.takeFirst();
-        if (option == QLatin1String("--maximized")) {
-            maximized = true;
-        } else if (option == QLatin1String("--start")) {
-            startScreen = true;
-        } else if (option == QLatin1String("--editor")) {
-            editor = true;
-        } else if (!args.isEmpty() && option == QLatin1String("--folder")) {
-            folder = args.takeFirst();
-        } else if (!args.isEmpty() && option == QLatin1String("--switches")) {
-            switches = args.takeFirst();
-        } else if (option == QLatin1String("--spellings")) {
-            spellingsList = true;
-        } else if (option == QLatin1String("--reuse")) {
-            reuse = true;
-        } else if (!args.isEmpty() && option == QLatin1String("--row")) {
-            row = args.takeFirst().toInt();
-        } else if (!args.isEmpty() && option == QLatin1String("--size")) {
-            const QStringList wh = args.takeFirst().split(QLatin1Char('x'));
-            size = QSize(wh.value(0).toInt(), wh.value(1).toInt());
-        } else {
-            args.clear();
-            break;
-        }
-    }
-    if (args.size() != 2) {
+    ShotOptions options({"--maximized", "--start", "--editor", "--spellings", "--reuse"},
+                        {"--folder", "--switches", "--row", "--size"});
+    if (!options.parse(app.arguments().mid(1))) {
         QTextStream(stderr) << "usage: searchwindowshot [--folder DIR] [--row N] [--size WxH] [--maximized] [--switches vpa] [--spellings] [--reuse] [--start|--editor]"
                                " QUERY OUT.png\n";
         return 64;
     }
+    const QString folder = options.value("--folder", QStringLiteral("."));
+    const int row = options.number("--row", 1);
+    const QSize size = options.size("--size");
+    const bool maximized = options.has("--maximized");
+    const bool startScreen = options.has("--start");
+    const bool editor = options.has("--editor");
+    const QString switches = options.value("--switches");  // letters of the search switches to turn on: v, p, a
+    const bool spellingsList = options.has("--spellings");  // open the list of spellings from the reading line
+    const bool reuse = options.has("--reuse");  // mark the record's passages found elsewhere and list them (Shift+F9)
     namespace program = orlemis::ui::program;
     program::folder() = QFileInfo(folder).absoluteFilePath();
     program::connString() = orlemis::search::buildConnString(program::folder());
-    const QString query = args[0];
-    const QString out = args[1];
+    const QString query = options.query;
+    const QString out = options.out;
     int exitCode = 1;
     auto grab = [&](QWidget* window) {
         QTimer::singleShot(1500, window, [&, window] {

@@ -6,6 +6,8 @@
 // 1 hits, 2 the store's); --size WxH resizes the study window; --screen grabs the whole
 // screen instead of the study window alone.
 
+#include "shotoptions.h"
+
 #include "search/store/connstring.h"
 #include <ui/fonts.h>
 #include <ui/frmcorvanemain.h>
@@ -30,38 +32,18 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     orlemis::ui::installFontSubstitutes();
 
-    QStringList args = app.arguments().mid(1);
-    QString folder = QStringLiteral(".");
-    int tab = 0;
-    int order = 0;
-    QString book;
-    QSize size;
-    bool wholeScreen = false;
-    while (!args.isEmpty() && args[0].startsWith(QLatin1String("--"))) {
-        const QString option = args.takeFirst();
-        if (option == QLatin1String("--screen")) {
-            wholeScreen = true;
-        } else if (!args.isEmpty() && option == QLatin1String("--folder")) {
-            folder = args.takeFirst();
-        } else if (!args.isEmpty() && option == QLatin1String("--tab")) {
-            tab = args.takeFirst().toInt();
-        } else if (!args.isEmpty() && option == QLatin1String("--order")) {
-            order = args.takeFirst().toInt();
-        } else if (!args.isEmpty() && option == QLatin1String("--book")) {
-            book = args.takeFirst();
-        } else if (!args.isEmpty() && option == QLatin1String("--size")) {
-            const QStringList wh = args.takeFirst().split(QLatin1Char('x'));
-            size = QSize(wh.value(0).toInt(), wh.value(1).toInt());
-        } else {
-            args.clear();
-            break;
-        }
-    }
-    if (args.size() != 2) {
+    ShotOptions options({"--screen"}, {"--folder", "--tab", "--order", "--book", "--size"});
+    if (!options.parse(app.arguments().mid(1))) {
         QTextStream(stderr) << "usage: studyshot [--folder DIR] [--tab N] [--book TEXT] [--order N] [--size WxH] [--screen]"
                                " QUERY OUT.png\n";
         return 64;
     }
+    const QString folder = options.value("--folder", QStringLiteral("."));
+    const int tab = options.number("--tab", 0);
+    const int order = options.number("--order", 0);
+    const QString book = options.value("--book");
+    const QSize size = options.size("--size");
+    const bool wholeScreen = options.has("--screen");
     namespace program = orlemis::ui::program;
     program::folder() = QFileInfo(folder).absoluteFilePath();
     program::connString() = orlemis::search::buildConnString(program::folder());
@@ -71,7 +53,7 @@ int main(int argc, char** argv)
     window.show();
     int exitCode = 1;
     QTimer::singleShot(1500, &window, [&] {
-        window.findChild<QComboBox*>(QStringLiteral("TxtQuery"))->setEditText(args[0]);
+        window.findChild<QComboBox*>(QStringLiteral("TxtQuery"))->setEditText(options.query);
         window.queryKeyPress(13);
         window.showStudyWindow();
         auto* study = window.findChild<orlemis::ui::StudyWindow*>(QStringLiteral("StudyWindow"));
@@ -96,7 +78,7 @@ int main(int argc, char** argv)
                                 << "  dpr " << study->devicePixelRatio() << "\n";
             const QPixmap shot = wholeScreen ? study->screen()->grabWindow(0)
                                              : study->screen()->grabWindow(0, outer.x(), outer.y(), outer.width(), outer.height());
-            exitCode = shot.save(args[1]) ? 0 : 1;
+            exitCode = shot.save(options.out) ? 0 : 1;
             app.quit();
         });
     });

@@ -44,8 +44,7 @@ QByteArray similarityText(double similarity) { return QByteArray::number(similar
 
 QString htmOf(const search::Catalogue& catalogue, std::uint32_t record)
 {
-    const auto htm = catalogue.htm(record);
-    return htm ? QString::fromUtf8(htm->data(), qsizetype(htm->size())) : QString();
+    return catalogue.text(record, search::Catalogue::Column::Htm);
 }
 
 int printHits(const search::Catalogue& catalogue, const QString& text, const search::ParallelOptions& options)

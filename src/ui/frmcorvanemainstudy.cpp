@@ -147,13 +147,10 @@ void FrmCorvaneMain::showReuse(const QString& documentPath, std::optional<std::u
         showMessage(search::messages::recordNotInStore(documentPath), true);
         return;
     }
-    auto column = [&](search::Catalogue::Column c) {
-        const search::Catalogue::Value v = catalogue->value(*record, c);
-        return v ? QString::fromUtf8(v->data(), qsizetype(v->size())) : QString();
-    };
     m_parallels->setCatalogue(catalogue, search::publishedIndex(*catalogue));
-    m_parallels->showReuse(column(search::Catalogue::Column::Subject), column(search::Catalogue::Column::Content), passages,
-                           parallelOptions(), error);
+    m_parallels->showReuse(catalogue->text(*record, search::Catalogue::Column::Subject),
+                           catalogue->text(*record, search::Catalogue::Column::Content), passages, parallelOptions(),
+                           error);
     showStudyWindow();
     m_study->showView(m_parallelsTab);
 }

@@ -177,12 +177,12 @@ ParallelsView::ParallelsView(QWidget* parent) : QWidget(parent)
     });
 }
 
-ParallelsView::~ParallelsView() { stopSearch(); }
+ParallelsView::~ParallelsView() { m_job.stop(); }
 
 void ParallelsView::setCatalogue(std::shared_ptr<const search::Catalogue> catalogue,
                                  std::shared_ptr<const search::ContentIndex> index)
 {
-    stopSearch();
+    m_job.stop();
     m_catalogue = std::move(catalogue);
     m_index = std::move(index);
     clearList();
@@ -219,8 +219,7 @@ QTreeWidgetItem* ParallelsView::addHit(QTreeWidgetItem* parent, const search::Pa
 void ParallelsView::showReuse(const QString& title, const QString& content, std::vector<search::ReusedPassage> passages,
                               const search::ParallelOptions& options, const QString& error)
 {
-    stopSearch();
-    ++m_generation;
+    m_job.stop();
     clearList();
     m_text = content;
     m_options = options;
@@ -262,20 +261,9 @@ void ParallelsView::showReuse(const QString& title, const QString& content, std:
     emit finished(int(m_reused.size()));
 }
 
-void ParallelsView::stopSearch()
-{
-    if (m_cancel)
-        m_cancel->store(true);
-    if (m_worker.joinable())
-        m_worker.join();
-    m_cancel.reset();
-    m_searching = false;
-}
-
 void ParallelsView::find(const QString& selection, const search::ParallelOptions& options)
 {
-    stopSearch();
-    const unsigned generation = ++m_generation;
+    m_job.stop();
     m_text = selection;
     m_options = options;
     clearList();
@@ -292,15 +280,11 @@ void ParallelsView::find(const QString& selection, const search::ParallelOptions
         return;
     }
     m_status->setText(text::Searching);
-    m_searching = true;
-    auto cancel = std::make_shared<std::atomic<bool>>(false);
-    m_cancel = cancel;
-    // The thread holds the store and the index for as long as it runs; the view waits for it
-    // before it goes (or before the next search), so the result always has a view to go to.
-    m_worker = std::thread([this, catalogue = m_catalogue, index = m_index, cancel, selection, options, generation] {
+    m_job.start([this, catalogue = m_catalogue, index = m_index, selection,
+                 options](const std::atomic<bool>& cancel) -> BackgroundJob::Answer {
         search::ParallelOptions o = options;
         o.index = index.get();
-        o.cancel = cancel.get();
+        o.cancel = &cancel;
         Outcome outcome;
         try {
             auto hits = search::findParallelHits(*catalogue, selection, o);
@@ -312,21 +296,12 @@ void ParallelsView::find(const QString& selection, const search::ParallelOptions
             outcome.books.clear();
             outcome.error = text::OutOfMemory;
         }
-        if (cancel->load())
-            return;
-        QMetaObject::invokeMethod(
-            this, [this, generation, outcome = std::move(outcome)]() mutable { showOutcome(generation, std::move(outcome)); },
-            Qt::QueuedConnection);
+        return [this, outcome = std::move(outcome)]() mutable { showOutcome(std::move(outcome)); };
     });
 }
 
-void ParallelsView::showOutcome(unsigned generation, Outcome outcome)
+void ParallelsView::showOutcome(Outcome outcome)
 {
-    if (generation != m_generation)
-        return;  // a later search has begun
-    if (m_worker.joinable())
-        m_worker.join();
-    m_searching = false;
     m_books = std::move(outcome.books);
     int hits = 0;
     for (std::size_t b = 0; b < m_books.size(); ++b) {
@@ -369,10 +344,7 @@ const search::ParallelHit* ParallelsView::hitOf(QTreeWidgetItem* item) const
 
 QString ParallelsView::recordText(std::uint32_t record, search::Catalogue::Column column) const
 {
-    if (!m_catalogue || record >= m_catalogue->size())
-        return {};
-    const search::Catalogue::Value v = m_catalogue->value(record, column);
-    return v ? QString::fromUtf8(v->data(), qsizetype(v->size())) : QString();
+    return m_catalogue ? m_catalogue->text(record, column) : QString();
 }
 
 void ParallelsView::showHit(QTreeWidgetItem* item)

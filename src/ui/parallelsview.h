@@ -19,15 +19,15 @@
 // parallelsList (the tree), parallelsSelection and parallelsPassage (the two sides),
 // parallelsLegend.
 
+#include "backgroundjob.h"
+
 #include "search/store/catalogue.h"
 #include "search/index/contentindex.h"
 #include "search/passages/parallels.h"
 
 #include <QWidget>
 
-#include <atomic>
 #include <memory>
-#include <thread>
 #include <vector>
 
 class QLabel;
@@ -52,7 +52,7 @@ public:
     // give sourceRecord and its span when the text was selected in a record, so that the
     // selection itself is not listed.
     void find(const QString& text, const search::ParallelOptions& options = {});
-    bool searching() const { return m_searching; }
+    bool searching() const { return m_job.running(); }
 
     // Shows the passages of the record titled `title`, whose content is `content`, that other
     // records hold, as found under `options`; `error` says why there are none when the map
@@ -76,8 +76,7 @@ private:
         std::vector<search::ParallelBook> books;
         QString error;
     };
-    void stopSearch();
-    void showOutcome(unsigned generation, Outcome outcome);
+    void showOutcome(Outcome outcome);
     void clearList();
     QTreeWidgetItem* addHit(QTreeWidgetItem* parent, const search::ParallelHit& hit, std::size_t group, std::size_t index,
                             const QString& title);
@@ -101,10 +100,7 @@ private:
     // The hits under each top item of the list, whichever of the two is on show.
     std::vector<const std::vector<search::ParallelHit>*> m_groups;
 
-    std::thread m_worker;
-    std::shared_ptr<std::atomic<bool>> m_cancel;
-    unsigned m_generation = 0;
-    bool m_searching = false;
+    BackgroundJob m_job{this};
 };
 
 }  // namespace orlemis::ui

@@ -12,8 +12,6 @@ const QString OutOfMemory = QStringLiteral("記憶體不足，無法列出本筆
 
 ReuseFinder::ReuseFinder(QObject* parent) : QObject(parent) {}
 
-ReuseFinder::~ReuseFinder() { stop(); }
-
 void ReuseFinder::setCatalogue(std::shared_ptr<const search::Catalogue> catalogue,
                                std::shared_ptr<const search::ContentIndex> index)
 {
@@ -24,34 +22,18 @@ void ReuseFinder::setCatalogue(std::shared_ptr<const search::Catalogue> catalogu
     m_index = std::move(index);
 }
 
-void ReuseFinder::stop()
-{
-    ++m_generation;
-    if (m_cancel)
-        m_cancel->store(true);
-    if (m_worker.joinable())
-        m_worker.join();
-    m_cancel.reset();
-    m_searching = false;
-}
-
 void ReuseFinder::request(const QString& documentPath, const search::ParallelOptions& options)
 {
-    stop();
-    const unsigned generation = m_generation;
     if (!m_catalogue) {
+        stop();
         emit found(documentPath, std::nullopt, {}, QString());
         return;
     }
-    m_searching = true;
-    auto cancel = std::make_shared<std::atomic<bool>>(false);
-    m_cancel = cancel;
-    // The thread holds the store and the index while it runs; the finder waits for it before
-    // the next request and before it goes, so an answer always has a finder to reach.
-    m_worker = std::thread([this, catalogue = m_catalogue, index = m_index, cancel, documentPath, options, generation] {
+    m_job.start([this, catalogue = m_catalogue, index = m_index, documentPath,
+                 options](const std::atomic<bool>& cancel) -> BackgroundJob::Answer {
         search::ParallelOptions o = options;
         o.index = index.get();
-        o.cancel = cancel.get();
+        o.cancel = &cancel;
         std::optional<std::uint32_t> record = search::recordWithPath(*catalogue, documentPath);
         std::vector<search::ReusedPassage> passages;
         QString error;
@@ -67,19 +49,9 @@ void ReuseFinder::request(const QString& documentPath, const search::ParallelOpt
                 error = OutOfMemory;
             }
         }
-        if (cancel->load())
-            return;
-        QMetaObject::invokeMethod(
-            this,
-            [this, generation, documentPath, record, passages = std::move(passages), error]() {
-                if (generation != m_generation)
-                    return;  // a later request has begun
-                if (m_worker.joinable())
-                    m_worker.join();
-                m_searching = false;
-                emit found(documentPath, record, passages, error);
-            },
-            Qt::QueuedConnection);
+        return [this, documentPath, record, passages = std::move(passages), error] {
+            emit found(documentPath, record, passages, error);
+        };
     });
 }
 

@@ -11,6 +11,8 @@
 //
 // The map is search::reuseMap, the same as `orlemis parallels --record`.
 
+#include "backgroundjob.h"
+
 #include "search/store/catalogue.h"
 #include "search/index/contentindex.h"
 #include "search/passages/parallels.h"
@@ -18,10 +20,8 @@
 #include <QObject>
 #include <QString>
 
-#include <atomic>
 #include <memory>
 #include <optional>
-#include <thread>
 #include <vector>
 
 namespace orlemis::ui {
@@ -30,7 +30,6 @@ class ReuseFinder : public QObject {
     Q_OBJECT
 public:
     explicit ReuseFinder(QObject* parent = nullptr);
-    ~ReuseFinder() override;
 
     void setCatalogue(std::shared_ptr<const search::Catalogue> catalogue,
                       std::shared_ptr<const search::ContentIndex> index = {});
@@ -38,8 +37,8 @@ public:
 
     void request(const QString& documentPath, const search::ParallelOptions& options = {});
     // Stops the running request; nothing is reported for it.
-    void stop();
-    bool searching() const { return m_searching; }
+    void stop() { m_job.stop(); }
+    bool searching() const { return m_job.running(); }
 
 signals:
     void found(const QString& documentPath, std::optional<std::uint32_t> record,
@@ -48,10 +47,7 @@ signals:
 private:
     std::shared_ptr<const search::Catalogue> m_catalogue;
     std::shared_ptr<const search::ContentIndex> m_index;
-    std::thread m_worker;
-    std::shared_ptr<std::atomic<bool>> m_cancel;
-    unsigned m_generation = 0;
-    bool m_searching = false;
+    BackgroundJob m_job{this};
 };
 
 }  // namespace orlemis::ui

@@ -69,6 +69,20 @@ QVector<StoreRecord> records()
     };
 }
 
+// Three records for the parallel passages: a 傷寒論 record with `content` (shown as
+// `document`), a 外臺 record that quotes 太陽之為病，脈浮，頭項強痛而惡寒 and a 溫病 record
+// that shares nothing with them.
+QVector<StoreRecord> quotingRecords(const QString& content, const QString& document)
+{
+    const QString quoting = QStringLiteral("經曰：太陽之為病，脈浮，頭項強痛而惡寒也。");
+    return {
+        {QStringLiteral("傷寒論 卷一"), QStringLiteral("books\\shang\\1.htm"), content, QStringLiteral("2020-01-02 00:00:00"), document},
+        {QStringLiteral("外臺 卷一"), QStringLiteral("books\\wai\\1.htm"), quoting, QStringLiteral("2020-01-01 00:00:00"), doc(quoting)},
+        {QStringLiteral("溫病 卷一"), QStringLiteral("books\\wen\\1.htm"), QStringLiteral("溫邪上受。"), QStringLiteral("2019-01-01 00:00:00"),
+         doc(QStringLiteral("溫邪上受。"))},
+    };
+}
+
 // Where the five controls of the search window stand at its opening size.
 const QRect TxtQueryAt(13, 16, 233, 27);
 const QRect Command1At(175, 46, 72, 32);
@@ -422,13 +436,7 @@ void StudyWindowTest::scopeListOpensWholeWithFilterAndTicks()
 void StudyWindowTest::parallelsOfTheSelectedText()
 {
     const QString passage = QStringLiteral("太陽之為病，脈浮，頭項強痛而惡寒。");
-    QVERIFY(m_f->writeStore({
-        {QStringLiteral("傷寒論 卷一"), QStringLiteral("books\\shang\\1.htm"), passage, QStringLiteral("2020-01-02 00:00:00"), doc(passage)},
-        {QStringLiteral("外臺 卷一"), QStringLiteral("books\\wai\\1.htm"), QStringLiteral("經曰：太陽之為病，脈浮，頭項強痛而惡寒也。"),
-         QStringLiteral("2020-01-01 00:00:00"), doc(QStringLiteral("經曰：太陽之為病，脈浮，頭項強痛而惡寒也。"))},
-        {QStringLiteral("溫病 卷一"), QStringLiteral("books\\wen\\1.htm"), QStringLiteral("溫邪上受。"), QStringLiteral("2019-01-01 00:00:00"),
-         doc(QStringLiteral("溫邪上受。"))},
-    }));
+    QVERIFY(m_f->writeStore(quotingRecords(passage, doc(passage))));
     QVERIFY(m_f->openWindow());
     search(QStringLiteral("太陽"));
     QCOMPARE(titles().first(), QStringLiteral("傷寒論 卷一"));
@@ -462,14 +470,8 @@ void StudyWindowTest::reuseOfTheRecordInView()
 {
     const QString quoted = QStringLiteral("太陽之為病，脈浮，頭項強痛而惡寒。");
     const QString own = QStringLiteral("此下別有論說，與他書不同。");
-    QVERIFY(m_f->writeStore({
-        {QStringLiteral("傷寒論 卷一"), QStringLiteral("books\\shang\\1.htm"), quoted + own, QStringLiteral("2020-01-02 00:00:00"),
-         QStringLiteral("<html><body><p>太陽之為病，</p><p>脈浮，頭項強痛而惡寒。") + own + QStringLiteral("</p></body></html>")},
-        {QStringLiteral("外臺 卷一"), QStringLiteral("books\\wai\\1.htm"), QStringLiteral("經曰：太陽之為病，脈浮，頭項強痛而惡寒也。"),
-         QStringLiteral("2020-01-01 00:00:00"), doc(QStringLiteral("經曰：太陽之為病，脈浮，頭項強痛而惡寒也。"))},
-        {QStringLiteral("溫病 卷一"), QStringLiteral("books\\wen\\1.htm"), QStringLiteral("溫邪上受。"), QStringLiteral("2019-01-01 00:00:00"),
-         doc(QStringLiteral("溫邪上受。"))},
-    }));
+    QVERIFY(m_f->writeStore(quotingRecords(
+        quoted + own, QStringLiteral("<html><body><p>太陽之為病，</p><p>脈浮，頭項強痛而惡寒。") + own + QStringLiteral("</p></body></html>"))));
     QVERIFY(m_f->openWindow());
     search(QStringLiteral("太陽"));
     QCOMPARE(titles().first(), QStringLiteral("傷寒論 卷一"));

@@ -19,7 +19,7 @@
 // for a loaded catalogue; storecache.h keeps catalogue and index in one file per store,
 // so a later process maps both instead of reading the store and building the index.
 // The virtual table of maindatatable.h only serves rows to the SQL engine, which answers
-// every statement that has no plan and is the reference the search is tested against.
+// statement texts and is the reference the search is tested against.
 
 #include "search/store/catalogue.h"
 #include "search/query/statementplan.h"

@@ -6,7 +6,6 @@
 #include "search/query/jetdialect.h"
 #include "search/engine/maindatatable.h"
 #include "search/base/messages.h"
-#include "search/query/statementplan.h"
 #include "search/index/storeload.h"
 #include "search/index/storeindex.h"
 
@@ -59,7 +58,8 @@ Status Connection::open(const QString& connString, const QString&, const QString
     m_db = nullptr;
     m_catalogue = std::move(catalogue).value();
     m_open = true;
-    m_lastStatement.clear();
+    m_lastPlan.reset();
+    m_lastSql.clear();
     m_lastRows.reset();
     return {};
 }
@@ -82,21 +82,12 @@ Status Connection::openSqlEngine()
     return {};
 }
 
-Result<std::shared_ptr<const ResultRows>> Connection::execute(const QString& jetStatement, Engine engine)
+Result<std::shared_ptr<const ResultRows>> Connection::execute(const StatementPlan& plan, Engine engine)
 {
     if (!m_open)
         return Failure{messages::statementRejected(m_databasePath, QStringLiteral("資料庫尚未開啟"))};
-    if (m_lastRows && jetStatement == m_lastStatement && engine == m_lastEngine)
+    if (m_lastRows && m_lastPlan && *m_lastPlan == plan && engine == m_lastEngine)
         return m_lastRows;
-
-    std::optional<StatementPlan> plan;
-    if (engine != Engine::Sql)
-        plan = planStatement(jetStatement);
-    if (!plan) {
-        Result<std::shared_ptr<const ResultRows>> rows = executeSql(jetStatement);
-        m_lastEngine = engine;
-        return rows;
-    }
 
     std::shared_ptr<ResultRows> rows;
     try {
@@ -105,11 +96,13 @@ Result<std::shared_ptr<const ResultRows>> Connection::execute(const QString& jet
         if (engine == Engine::Auto)
             index = publishedIndex(*m_catalogue);
         options.index = index.get();
-        rows = std::make_shared<ResultRows>(m_catalogue, searchCatalogue(*m_catalogue, *plan, options));
+        rows = std::make_shared<ResultRows>(m_catalogue, searchCatalogue(*m_catalogue, plan, options));
+        m_lastPlan = plan;
     } catch (const std::bad_alloc&) {
+        m_lastRows.reset();
         return Failure{messages::statementRejected(m_databasePath, QStringLiteral("記憶體不足"))};
     }
-    m_lastStatement = jetStatement;
+    m_lastSql.clear();
     m_lastEngine = engine;
     m_lastRows = rows;
     return std::shared_ptr<const ResultRows>(std::move(rows));
@@ -117,6 +110,10 @@ Result<std::shared_ptr<const ResultRows>> Connection::execute(const QString& jet
 
 Result<std::shared_ptr<const ResultRows>> Connection::executeSql(const QString& jetStatement)
 {
+    if (!m_open)
+        return Failure{messages::statementRejected(m_databasePath, QStringLiteral("資料庫尚未開啟"))};
+    if (m_lastRows && !m_lastPlan && jetStatement == m_lastSql)
+        return m_lastRows;
     if (Status s = openSqlEngine(); !s)
         return Failure{s.error()};
     Result<std::string> sql = translateJetStatement(jetStatement);
@@ -170,12 +167,13 @@ Result<std::shared_ptr<const ResultRows>> Connection::executeSql(const QString& 
         return failure(QString::fromUtf8(sqlite3_errmsg(m_db)));
     sqlite3_finalize(stmt);
 
-    m_lastStatement = jetStatement;
+    m_lastPlan.reset();
+    m_lastSql = jetStatement;
     m_lastRows = rows;
     return std::shared_ptr<const ResultRows>(std::move(rows));
 }
 
-Status Recordset::open(const QString& source, Connection& connection, int, int, int)
+Status Recordset::open(const StatementPlan& source, Connection& connection, int, int, int)
 {
     m_rows.reset();
     Result<std::shared_ptr<const ResultRows>> rows = connection.execute(source);

@@ -5,24 +5,28 @@
 //   Connection conn;
 //   Status s = conn.open(connString);             // a new connection for every search
 //   Recordset rs;
-//   s = rs.open(sqlText, conn);                   // first open: run the statement
+//   s = rs.open(query.plan, conn);                // first open: run the statement
 //   if (rs.eof()) { rs.close(); /* no row */ }
 //   rs.close();
-//   s = rs.open(sqlText, conn);                   // second open, then bind rs.rows()
+//   s = rs.open(query.plan, conn);                // second open, then bind rs.rows()
 //
 // The rows of `maindata` are read once per program run and shared by every connection
-// while the database file is unchanged (same size and modification time). Statements are
-// written in the Jet dialect. A statement of the query builder's shapes is answered by the
-// catalogue search (cataloguesearch.h); any other is translated and run by the SQL engine
-// over the virtual table of maindatatable.h. Nothing is ever written.
+// while the database file is unchanged (same size and modification time). The query
+// builder hands over each statement as its plan (statementplan.h), which the catalogue
+// search answers (cataloguesearch.h). Any statement text in the Jet dialect can be run
+// too: it is translated and run by the SQL engine over the virtual table of
+// maindatatable.h, the reference the catalogue search is tested against. Nothing is ever
+// written.
 
 #include "search/store/catalogue.h"
 #include "search/base/result.h"
 #include "search/store/resultrows.h"
+#include "search/query/statementplan.h"
 
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 struct sqlite3;
 
@@ -45,19 +49,19 @@ public:
     const QString& databasePath() const { return m_databasePath; }
     std::shared_ptr<const Catalogue> catalogue() const { return m_catalogue; }
 
-    // Who answers a statement: the catalogue search where the statement has a plan, with
-    // the store's index once one is published (Auto) or scanning (Scan); or the SQL
-    // engine always (Sql: the reference the search is tested against).
-    enum class Engine { Auto, Scan, Sql };
+    // Who answers a plan: the catalogue search with the store's index once one is
+    // published (Auto), or scanning every pattern (Scan).
+    enum class Engine { Auto, Scan };
 
-    // Runs one statement in the Jet dialect and returns every row it yields.
-    Result<std::shared_ptr<const ResultRows>> execute(const QString& jetStatement, Engine engine);
-    Result<std::shared_ptr<const ResultRows>> execute(const QString& jetStatement)
-    {
-        return execute(jetStatement, m_engine);
-    }
+    // Runs the plan of one of the query builder's statements and returns every row it yields.
+    Result<std::shared_ptr<const ResultRows>> execute(const StatementPlan& plan, Engine engine);
+    Result<std::shared_ptr<const ResultRows>> execute(const StatementPlan& plan) { return execute(plan, m_engine); }
     // The engine of execute() without one, and so of every recordset on this connection.
     void setEngine(Engine engine) { m_engine = engine; }
+
+    // Runs one statement in the Jet dialect through the SQL engine and returns every row it
+    // yields: any statement that reads `maindata`.
+    Result<std::shared_ptr<const ResultRows>> executeSql(const QString& jetStatement);
 
 private:
     // The SQL engine over the catalogue, made at the first statement that needs it: the
@@ -67,21 +71,21 @@ private:
     bool m_open = false;
     QString m_databasePath;
     std::shared_ptr<const Catalogue> m_catalogue;
-    // The rows of the statement run last: reopening a recordset with the same statement
-    // over the same unchanged rows reuses them instead of running it again.
-    QString m_lastStatement;
-    Engine m_lastEngine = Engine::Auto;
     Engine m_engine = Engine::Auto;
+    // The rows of the statement run last (its plan, or its text for the SQL engine):
+    // reopening a recordset with the same statement over the same unchanged rows reuses
+    // them instead of running it again.
+    std::optional<StatementPlan> m_lastPlan;
+    Engine m_lastEngine = Engine::Auto;
+    QString m_lastSql;
     std::shared_ptr<const ResultRows> m_lastRows;
-
-    Result<std::shared_ptr<const ResultRows>> executeSql(const QString& jetStatement);
 };
 
 class Recordset {
 public:
     // Cursor type, lock type and options are accepted as the search passes them; every
     // open gives a static snapshot of the rows.
-    Status open(const QString& source, Connection& connection, int cursorType = -1, int lockType = -1,
+    Status open(const StatementPlan& source, Connection& connection, int cursorType = -1, int lockType = -1,
                 int options = -1);
     bool eof() const { return !m_rows || m_rows->size() == 0; }
     void close() { m_rows.reset(); }

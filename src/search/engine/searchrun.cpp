@@ -24,7 +24,7 @@ SearchOutcome runSearch(const QString& connString, const BuiltQuery& query, bool
         return outcome;
     }
     Recordset recordset;
-    if (Status s = recordset.open(query.sqlText, connection, 3, 3, -1); !s) {
+    if (Status s = recordset.open(query.plan, connection, 3, 3, -1); !s) {
         outcome.message = s.error();
         return outcome;
     }
@@ -35,7 +35,7 @@ SearchOutcome runSearch(const QString& connString, const BuiltQuery& query, bool
         return outcome;
     }
     recordset.close();
-    if (Status s = recordset.open(query.sqlText, connection, -1, -1, -1); !s) {
+    if (Status s = recordset.open(query.plan, connection, -1, -1, -1); !s) {
         outcome.message = s.error();
         return outcome;
     }

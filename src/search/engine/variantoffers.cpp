@@ -31,7 +31,7 @@ QList<VariantCount> countVariantForms(Connection& connection, const QString& key
     QList<VariantCount> counts;
     for (qsizetype i = -1; i < forms.size(); ++i) {
         const QString form = i < 0 ? keyword : forms[i];
-        const auto rows = connection.execute(buildStatement(SearchMode::All, {escapeApostrophes(form)}));
+        const auto rows = connection.execute(planOfForms(SearchMode::All, {QStringList{form}}));
         if (!rows)
             return {};
         const std::size_t n = (*rows)->size();

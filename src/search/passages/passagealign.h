@@ -45,7 +45,7 @@
 // Scores are kept as integers: S in thousandths (sp, 0 to 990) and every score times 2000, so
 // a match adds 2(1000 − sp), a substitution takes 2sp and a gap 1000 + sp.
 
-#include "search/query/keywordmatch.h"
+#include "search/passages/passagetext.h"
 
 #include <cstdint>
 #include <span>
@@ -73,17 +73,6 @@ struct PassageRule {
         return ((1000 - similarityMille) * (a + b) - score) / 2000;
     }
 };
-
-// prepareUtf8(text, true) into `out`, whose buffers are kept for the next text: the same
-// characters, origins and widths, read faster where most of a text is, the ideographs of
-// U+3400–U+9FFF, which are neither skipped nor folded.
-void preparePassageText(std::string_view text, PreparedText& out);
-
-// same(q, t) of the definitions above: t is q, or with `variants` one of q's variant mates
-// (folded as the text is).
-bool sameCharacter(char32_t q, char32_t t, bool variants);
-// The characters t with same(q, t): q first, then its mates.
-std::vector<char32_t> charactersSameAs(char32_t q, bool variants);
 
 // The longest selection the alignment takes (its scores must stay within 32 bits).
 inline constexpr std::size_t MaxPassageSelection = 200000;

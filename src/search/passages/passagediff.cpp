@@ -2,7 +2,7 @@
 
 #include "search/query/keywordmatch.h"
 #include "search/query/likefold.h"
-#include "search/passages/passagealign.h"
+#include "search/passages/passagetext.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -70,6 +70,7 @@ BuiltQuery buildQuery(const QString& queryBoxText, int previousKeyIndex)
     if (escaped.isEmpty()) {
         q.mode = SearchMode::List;
         q.sqlText = QStringLiteral("select subject,htm from  maindata order by date desc");
+        q.plan = planOfForms(q.mode, {});
         q.keyIndex = previousKeyIndex;
         return q;
     }
@@ -86,6 +87,11 @@ BuiltQuery buildQuery(const QString& queryBoxText, int previousKeyIndex)
     }
     q.keywords = splitKeywords(q.keywordText);
     q.sqlText = buildStatement(q.mode, q.keywords);
+    // The plan takes the keywords as typed: the mode character off, apostrophes as they are.
+    QList<QStringList> typed;
+    for (const QString& k : splitKeywords(startsWithOperator(q.mode) ? q.trimmed.mid(1) : q.trimmed))
+        typed.append(QStringList{k});
+    q.plan = planOfForms(q.mode, typed);
     q.keyIndex = int(q.keywords.size());
     return q;
 }
@@ -145,6 +151,29 @@ QString buildStatementOfForms(SearchMode mode, const QList<QStringList>& keyword
     }
     sql += tail;
     return sql;
+}
+
+StatementPlan planOfForms(SearchMode mode, const QList<QStringList>& forms)
+{
+    StatementPlan plan;
+    plan.match = mode == SearchMode::Any ? StatementPlan::Match::Any : StatementPlan::Match::All;
+    plan.newestFirst = mode != SearchMode::Any;
+    if (mode == SearchMode::List)
+        return plan;
+    auto pattern = [](const QString& form) { return (QLatin1Char('%') + form + QLatin1Char('%')).toStdString(); };
+    for (const QStringList& keyword : forms) {
+        // Under Any every form is one more pattern; under All a keyword of several forms is
+        // one term that any of them satisfies.
+        if (keyword.size() == 1 || plan.match == StatementPlan::Match::Any) {
+            for (const QString& form : keyword)
+                plan.patterns.push_back(pattern(form));
+            continue;
+        }
+        std::vector<std::string>& group = plan.groups.emplace_back();
+        for (const QString& form : keyword)
+            group.push_back(pattern(form));
+    }
+    return plan;
 }
 
 }  // namespace orlemis::search

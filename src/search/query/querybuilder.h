@@ -12,6 +12,8 @@
 //   "-"       -> mod3   "select subject,htm from  maindata where 1=1order by [date] desc "
 //   "+"       -> mod4   "select subject,htm from  maindata where 1=2"
 
+#include "search/query/statementplan.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -52,6 +54,8 @@ struct BuiltQuery {
     QString keywordText;  // shown in the no-result message
     QStringList keywords;
     QString sqlText;
+    // What sqlText asks for, as data: what the connection runs.
+    StatementPlan plan;
     // The keyword counter after building: the number of keywords, or the previous value
     // for List. It is wide enough for any number of keywords a text can hold.
     int keyIndex = 0;
@@ -68,5 +72,12 @@ QString buildStatement(SearchMode mode, const QStringList& keywords);
 //       -> "select subject,htm from  maindata where 1=1 and content like '%a%'  and
 //           (content like '%干姜%' or content like '%乾薑%') order by [date] desc "
 QString buildStatementOfForms(SearchMode mode, const QList<QStringList>& keywords);
+// The plan of that statement, from the forms as typed (apostrophes not escaped): what
+// buildStatementOfForms(mode, the forms escaped) asks for.
+//   planOfForms(All, [["a'b"], ["干姜", "乾薑"]])
+//       -> {All, ["%a'b%"], [["%干姜%", "%乾薑%"]], newestFirst}
+//   planOfForms(Any, [["a"], ["b", "c"]])  -> {Any, ["%a%", "%b%", "%c%"]}
+//   planOfForms(List, anything)            -> {All, [], newestFirst}
+StatementPlan planOfForms(SearchMode mode, const QList<QStringList>& forms);
 
 }  // namespace orlemis::search

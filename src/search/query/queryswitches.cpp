@@ -401,6 +401,7 @@ QueryPlan planQuery(const QString& queryBoxText, QuerySwitches switches, int pre
         statementForms.append(escaped);
     }
     plan.built.sqlText = buildStatementOfForms(mode, statementForms);
+    plan.built.plan = planOfForms(mode, plan.keywordForms);
 
     if (plan.filtered) {
         if (switches.ignorePunct)

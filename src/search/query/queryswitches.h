@@ -38,6 +38,7 @@
 
 #include "search/query/keywordcolours.h"
 #include "search/query/keywordmatch.h"
+#include "search/query/keywordset.h"
 #include "search/query/querybuilder.h"
 
 #include <QHash>

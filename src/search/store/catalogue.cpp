@@ -1,5 +1,7 @@
 #include "search/store/catalogue.h"
 
+#include <QString>
+
 #include <algorithm>
 #include <limits>
 #include <stdexcept>
@@ -133,6 +135,14 @@ void Catalogue::append(Value subject, Value htm, Value content, Value date)
         m_contentBytes += content->size();
     m_records.push_back(record);
     updateViews();
+}
+
+QString Catalogue::text(std::size_t record, Column column) const
+{
+    if (record >= size())
+        return {};
+    const Value v = value(record, column);
+    return v ? QString::fromUtf8(v->data(), qsizetype(v->size())) : QString();
 }
 
 Catalogue::Value Catalogue::value(std::size_t record, Column column) const

@@ -17,6 +17,10 @@
 #include <string_view>
 #include <vector>
 
+// Declared only: the catalogue's users that show its texts have QString already, and the
+// scanners that include this header keep clear of Qt's keyword macros.
+class QString;
+
 namespace orlemis::search {
 
 class Catalogue {
@@ -44,6 +48,8 @@ public:
     Value htm(std::size_t record) const { return value(record, Column::Htm); }
     Value content(std::size_t record) const { return value(record, Column::Content); }
     Value date(std::size_t record) const { return value(record, Column::Date); }
+    // A value as text for showing: "" for NULL and for a record the catalogue does not have.
+    QString text(std::size_t record, Column column) const;
 
     // The content buffer: every record's content followed by one NUL byte
     // (NULL content takes no bytes). contentOffset(i) is where record i's content starts.

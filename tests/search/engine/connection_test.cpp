@@ -259,12 +259,12 @@ void ConnectionTest::onlyOneReadingStatement()
 {
     Connection conn;
     QVERIFY(conn.open(buildConnString(folder())).ok());
-    QVERIFY(!conn.execute("select subject,htm from maindata; select 1,2").ok());
-    QVERIFY(!conn.execute("attach 'x.db' as x").ok());
-    QVERIFY(!conn.execute("delete from maindata").ok());
+    QVERIFY(!conn.executeSql("select subject,htm from maindata; select 1,2").ok());
+    QVERIFY(!conn.executeSql("attach 'x.db' as x").ok());
+    QVERIFY(!conn.executeSql("delete from maindata").ok());
     // A NUL ends the statement for the engine: what follows is refused, never dropped.
-    QVERIFY(!conn.execute("select subject,htm from maindata" + QString(QChar(0)) + " where 1=2").ok());
-    QVERIFY(conn.execute("select subject,htm from maindata").ok());
+    QVERIFY(!conn.executeSql("select subject,htm from maindata" + QString(QChar(0)) + " where 1=2").ok());
+    QVERIFY(conn.executeSql("select subject,htm from maindata").ok());
 }
 
 QTEST_GUILESS_MAIN(ConnectionTest)

@@ -255,7 +255,7 @@ void LikeScanTest::patterns()
         const BuiltQuery q = buildQuery((any ? QStringLiteral("+") : QString()) + keyword + QLatin1Char(' ') + other);
         Connection conn;
         QVERIFY(conn.open(buildConnString(dir.path())));
-        const auto result = conn.execute(q.sqlText);
+        const auto result = conn.execute(q.plan);
         QVERIFY2(result, qPrintable(result ? QString() : result.error()));
         std::set<QString> got, want;
         for (std::size_t i = 0; i < result.value()->size(); ++i)
@@ -587,7 +587,7 @@ void LikeScanTest::largeStoreStatements()
     for (const Case& c : cases) {
         Connection conn;
         QVERIFY(conn.open(buildConnString(dir.path())));
-        const auto result = conn.execute(buildQuery(c.query).sqlText);
+        const auto result = conn.execute(buildQuery(c.query).plan);
         QVERIFY(result);
         std::set<QString> got, want;
         for (std::size_t i = 0; i < result.value()->size(); ++i)

@@ -1,3 +1,4 @@
+#include <support/filebytes.h>
 #include <support/storefixture.h>
 
 #include "search/engine/cataloguesearch.h"
@@ -58,6 +59,9 @@ private:
     QString folder() const { return m_dir.path() + "/store"; }
     QString database() const { return folder() + "/jst.mdb"; }
     QString writeCache();
+    // Writes `bytes` over the cache at `path` (the same file): the cache is then refused,
+    // and the store is read instead and searched as ever.
+    void refusedAfterWriting(const QString& path, const QByteArray& bytes);
 };
 
 void StoreCacheTest::init()
@@ -187,9 +191,7 @@ void StoreCacheTest::damagedFileIsNotUsed()
     QFETCH(int, cut);
     const QString path = writeCache();
     QVERIFY(!path.isEmpty());
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::ReadWrite));
-    QByteArray bytes = f.readAll();
+    QByteArray bytes = orlemis::testing::readBytes(path);
     QVERIFY(bytes.size() > 3000);
     if (at == -1)
         at = int(bytes.size()) - 1;
@@ -199,15 +201,7 @@ void StoreCacheTest::damagedFileIsNotUsed()
         cut = int(bytes.size() / 2);
     if (cut >= 0)
         bytes.truncate(cut);
-    QVERIFY(f.resize(0));
-    QVERIFY(f.seek(0));
-    QCOMPARE(f.write(bytes), bytes.size());
-    f.close();
-    QVERIFY(!openStoreCache(database()));
-    // The store is read instead, and searched as ever.
-    const SearchOutcome o = runSearch(buildConnString(folder()), buildQuery("人參"));
-    QCOMPARE(int(o.kind), int(SearchOutcome::Kind::Rows));
-    QCOMPARE(o.rows->size(), std::size_t(1));
+    refusedAfterWriting(path, bytes);
 }
 
 void StoreCacheTest::notWrittenWhenTheStoreChangedAfterItWasRead_data()
@@ -346,9 +340,7 @@ void StoreCacheTest::changedAfterItWasCheckedIsCheckedAgain()
     QVERIFY(QFile::exists(path + ".verified"));
     QVERIFY(openStoreCache(database()));  // taken on its record
 
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::ReadWrite));
-    QByteArray bytes = f.readAll();
+    QByteArray bytes = orlemis::testing::readBytes(path);
     const qsizetype records = 312;  // the header's size
     if (change == "record") {
         bytes[records + 8] = char(bytes[records + 8] ^ 0x40);  // the first record's meta offset
@@ -373,10 +365,12 @@ void StoreCacheTest::changedAfterItWasCheckedIsCheckedAgain()
     } else {
         bytes.chop(8);
     }
-    QVERIFY(f.resize(0));
-    QVERIFY(f.seek(0));
-    QCOMPARE(f.write(bytes), bytes.size());
-    f.close();
+    refusedAfterWriting(path, bytes);
+}
+
+void StoreCacheTest::refusedAfterWriting(const QString& path, const QByteArray& bytes)
+{
+    QVERIFY(orlemis::testing::writeBytes(path, bytes));
     QVERIFY(!openStoreCache(database()));
     const SearchOutcome o = runSearch(buildConnString(folder()), buildQuery("人參"));
     QCOMPARE(int(o.kind), int(SearchOutcome::Kind::Rows));

@@ -1,3 +1,4 @@
+#include <support/statementreader.h>
 #include <support/storefixture.h>
 
 #include "search/engine/cataloguesearch.h"
@@ -13,6 +14,7 @@
 #include <QTest>
 
 using namespace orlemis::search;
+using orlemis::testing::readStatementPlan;
 using orlemis::testing::StoreRow;
 
 class StatementPlanTest : public QObject {
@@ -107,7 +109,7 @@ void StatementPlanTest::plans()
     QFETCH(QStringList, patterns);
     QFETCH(bool, newestFirst);
     QFETCH(QStringList, groups);
-    const std::optional<StatementPlan> plan = planStatement(statement);
+    const std::optional<StatementPlan> plan = readStatementPlan(statement);
     QVERIFY(plan);
     QCOMPARE(plan->match == StatementPlan::Match::Any, any);
     QStringList got;
@@ -146,46 +148,55 @@ void StatementPlanTest::noPlan_data()
 void StatementPlanTest::noPlan()
 {
     QFETCH(QString, statement);
-    QVERIFY(!planStatement(statement));
+    QVERIFY(!readStatementPlan(statement));
 }
 
 void StatementPlanTest::sameRowsAsTheSqlEngine_data()
 {
     QTest::addColumn<QString>("query");
-    QTest::addColumn<bool>("variants");
+    QTest::addColumn<QString>("switches");  // v variants, p punctuation skipped, a advanced
     // With 「異體通檢」 a simplified word is also looked for as its traditional word: a
     // parenthesised `or` in the statement.
     for (const QString& q : {QString("干姜"), QString("干姜 發熱"), QString("+干姜 頭痛"), QString("干姜 后世"),
                              QString("-后世 %"), QString("干姜 無此字")})
-        QTest::newRow(("variants " + q).toUtf8().constData()) << q << true;
+        QTest::newRow(("variants " + q).toUtf8().constData()) << q << "v";
+    // Skipping punctuation spreads each keyword over its characters; the advanced reading
+    // leaves NOT terms out of the statement.
+    for (const QString& q : {QString("發熱頭痛"), QString("+發熱 it's"), QString("干姜 !后世 發熱 NEAR/3 頭痛")}) {
+        for (const QString& switches : {QString("p"), QString("vp"), QString("a"), QString("vpa")})
+            QTest::newRow((switches + " " + q).toUtf8().constData()) << q << switches;
+    }
     const QStringList queries = {
         "", "-", "+", "發熱", "發熱 頭痛", "+頭痛 渴", "人[參蔘]", "+人參 人蔘", "[桂麻]黃湯", "%", "_", "a_b",
         "fever", "FEVER", "Fever HEADACHE", "+fever 頭痛", "àéî", "ÀÉÎ", "straSSe", "ſ", "s", "it's", "it''s",
         "'", "[!a]t", "[x]", "[[]x]", "[]", "5[%]", "[_]", "%_[]'", "發  熱", "+發  熱", "- 發熱", "--a",
-        "𠀀", "𠀁 outside", "第1_條", "第%條 fever", "無題",
+        "𠀀", "𠀁 outside", "第1_條", "第%條 fever", "無題", "+發熱 x" + QString(QChar(0)), QString(QChar(0)),
         QString(5000, QChar(0x767C)),  // longer than any record
         "病人發熱頭痛，惡寒。人參三錢x",
     };
     for (const QString& q : queries)
-        QTest::newRow(q.left(20).toUtf8().constData()) << q << false;
+        QTest::newRow(q.left(20).toUtf8().constData()) << q << QString();
 }
 
 void StatementPlanTest::sameRowsAsTheSqlEngine()
 {
     QFETCH(QString, query);
-    QFETCH(bool, variants);
-    const QString statement = variants ? planQuery(query, {true, false, false}).built.sqlText : buildQuery(query).sqlText;
-    QVERIFY(planStatement(statement));
-    if (variants)
+    QFETCH(QString, switches);
+    const QuerySwitches on{switches.contains('v'), switches.contains('p'), switches.contains('a')};
+    const BuiltQuery built = on.any() ? planQuery(query, on).built : buildQuery(query);
+    const QString statement = built.sqlText;
+    // The plan the builder hands over says what its statement says.
+    QVERIFY(readStatementPlan(statement) == built.plan);
+    if (switches == "v")
         QVERIFY2(statement.contains(" or content like "), qPrintable(statement));
     Connection conn;
     QVERIFY(conn.open(buildConnString(folder())).ok());
-    const auto viaSql = conn.execute(statement, Connection::Engine::Sql);
+    const auto viaSql = conn.executeSql(statement);
     QVERIFY2(viaSql.ok(), qPrintable(viaSql.ok() ? QString() : viaSql.error()));
-    const auto viaScan = conn.execute(statement, Connection::Engine::Scan);
+    const auto viaScan = conn.execute(built.plan, Connection::Engine::Scan);
     QVERIFY(viaScan.ok());
     QVERIFY(publishedIndex(*conn.catalogue()));
-    const auto viaIndex = conn.execute(statement);
+    const auto viaIndex = conn.execute(built.plan);
     QVERIFY(viaIndex.ok());
     auto rowsOf = [](const ResultRows& rows) {
         QStringList out;
@@ -223,14 +234,14 @@ void StatementPlanTest::candidatesSplitOverThreads()
         return out;
     };
     for (const QString& query : {QString("發熱頭痛"), QString("+發熱頭痛 熱頭，"), QString("發熱頭痛 人參湯")}) {
-        const QString statement = buildQuery(query).sqlText;
-        const auto viaSql = conn.execute(statement, Connection::Engine::Sql);
+        const BuiltQuery built = buildQuery(query);
+        const auto viaSql = conn.executeSql(built.sqlText);
         QVERIFY(viaSql.ok());
-        const auto viaIndex = conn.execute(statement);
+        const auto viaIndex = conn.execute(built.plan);
         QVERIFY(viaIndex.ok());
         QCOMPARE(rowsOf(**viaIndex), rowsOf(**viaSql));
     }
-    const auto found = conn.execute(buildQuery("發熱頭痛").sqlText);
+    const auto found = conn.execute(buildQuery("發熱頭痛").plan);
     QCOMPARE(rowsOf(**found), (QStringList{"big0", "big3", "small"}));
 }
 

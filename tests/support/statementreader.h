@@ -1,10 +1,36 @@
+#pragma once
+// The reference reader of the query builder's statements: their text read back into the
+// plan the builder hands over as data, so tests can check that the two say the same.
+//
+//   "select subject,htm from  maindata order by date desc"
+//       -> every record, newest first                      {All, [], newestFirst}
+//   "select subject,htm from  maindata where 1=1 and content like '%a%'  and content like
+//    '%b'&chr(39)&'c%' order by [date] desc "
+//       -> records holding both patterns, newest first     {All, ["%a%", "%b'c%"], newestFirst}
+//   "select subject,htm from  maindata where 1=2  or content like '%a%' "
+//       -> records holding either, in catalogue order      {Any, ["%a%"]}
+//   "select subject,htm from  maindata where 1=1 and content like '%a%'  and (content like
+//    '%干姜%' or content like '%乾薑%') order by [date] desc "
+//       -> records holding a and one of the two            {All, ["%a%"], [["%干姜%", "%乾薑%"]]}
+//      (under 1=2 a group's patterns join the others: any of them will do)
+//   "select subject,htm from  maindata where 1=1order by [date] desc "
+//       -> every record (NULL content too), newest first   {All, [], newestFirst}
+//   "select htm from maindata", "... where date > '2020'", anything else -> no plan
+//
+// Words compare without regard to case and blanks may vary; a text literal is one or more
+// quoted pieces ('' inside a piece is an apostrophe) joined by &chr(39)&, and may hold any
+// character, NUL included.
 #include "search/query/statementplan.h"
 
+#include <QString>
+
 #include <cctype>
+#include <optional>
+#include <string>
 #include <string_view>
 
-namespace orlemis::search {
-namespace {
+namespace orlemis::testing {
+namespace statementreader {
 
 // A reader over the statement's UTF-8 text that only ever moves forward.
 class Reader {
@@ -121,15 +147,13 @@ private:
     std::size_t m_pos = 0;
 };
 
-}  // namespace
+}  // namespace statementreader
 
-std::optional<StatementPlan> planStatement(const QString& jetStatement)
+inline std::optional<search::StatementPlan> readStatementPlan(const QString& jetStatement)
 {
+    using search::StatementPlan;
     const QByteArray utf8 = jetStatement.toUtf8();
-    // The SQL engine refuses a statement with a NUL in it; so does the plan.
-    if (utf8.contains('\0'))
-        return std::nullopt;
-    Reader r(std::string_view(utf8.constData(), std::size_t(utf8.size())));
+    statementreader::Reader r(std::string_view(utf8.constData(), std::size_t(utf8.size())));
     if (!(r.word("select") && r.name("subject") && r.word(",") && r.name("htm") && r.word("from")
           && r.name("maindata")))
         return std::nullopt;
@@ -181,4 +205,4 @@ std::optional<StatementPlan> planStatement(const QString& jetStatement)
     return plan;
 }
 
-}  // namespace orlemis::search
+}  // namespace orlemis::testing
