@@ -14,13 +14,13 @@
 
 #include "benchutil.h"
 
-#include <search/catalogue.h>
-#include <search/connstring.h>
-#include <search/querybuilder.h>
-#include <search/resultrows.h>
-#include <search/searchrun.h>
-#include <search/storeheader.h>
-#include <search/storeload.h>
+#include "search/store/catalogue.h"
+#include "search/store/connstring.h"
+#include "search/query/querybuilder.h"
+#include "search/store/resultrows.h"
+#include "search/engine/searchrun.h"
+#include "search/store/storeheader.h"
+#include "search/index/storeload.h"
 
 #include <QCoreApplication>
 #include <QDir>

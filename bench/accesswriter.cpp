@@ -1,6 +1,6 @@
 #include "accesswriter.h"
 
-#include <search/jetformat.h>
+#include "search/store/jetformat.h"
 
 #include <QFile>
 

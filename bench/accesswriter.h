@@ -9,8 +9,8 @@
 // of the table. The table definition then gets the new row count, its usage map a reference
 // to those map pages, and its free-space map is emptied (no page is offered for inserts).
 
-#include <search/catalogue.h>
-#include <search/result.h>
+#include "search/store/catalogue.h"
+#include "search/base/result.h"
 
 #include <QString>
 

@@ -21,12 +21,12 @@
 
 #include "benchutil.h"
 
-#include <search/concordance.h>
-#include <search/connstring.h>
-#include <search/hits.h>
-#include <search/queryswitches.h>
-#include <search/searchrun.h>
-#include <search/workshare.h>
+#include "search/results/concordance.h"
+#include "search/store/connstring.h"
+#include "search/results/hits.h"
+#include "search/query/queryswitches.h"
+#include "search/engine/searchrun.h"
+#include "search/base/workshare.h"
 #include <ui/concordancemodel.h>
 #include <ui/concordanceview.h>
 

@@ -10,7 +10,7 @@
 
 #include "benchutil.h"
 
-#include <search/likescanner.h>
+#include "search/query/likescanner.h"
 
 #include <QCoreApplication>
 #include <QStringList>

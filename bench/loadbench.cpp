@@ -12,10 +12,10 @@
 // Every step prints its time and the process's peak resident memory during the step.
 #include <support/storefixture.h>
 
-#include <search/connstring.h>
-#include <search/querybuilder.h>
-#include <search/searchrun.h>
-#include <search/storeload.h>
+#include "search/store/connstring.h"
+#include "search/query/querybuilder.h"
+#include "search/engine/searchrun.h"
+#include "search/index/storeload.h"
 #include <ui/fonts.h>
 #include <ui/frmcorvanemain.h>
 #include <ui/programstate.h>

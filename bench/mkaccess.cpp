@@ -7,9 +7,9 @@
 
 #include "accesswriter.h"
 
-#include <search/accessreader.h>
-#include <search/catalogue.h>
-#include <search/storeload.h>
+#include "search/store/accessreader.h"
+#include "search/store/catalogue.h"
+#include "search/index/storeload.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

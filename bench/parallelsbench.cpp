@@ -14,11 +14,11 @@
 
 #include "benchutil.h"
 
-#include <search/contentindex.h>
-#include <search/keywordmatch.h>
-#include <search/parallels.h>
-#include <search/storecache.h>
-#include <search/storeload.h>
+#include "search/index/contentindex.h"
+#include "search/query/keywordmatch.h"
+#include "search/passages/parallels.h"
+#include "search/index/storecache.h"
+#include "search/index/storeload.h"
 
 #include <QCoreApplication>
 #include <QDir>

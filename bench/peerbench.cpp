@@ -2,7 +2,7 @@
 
 #include "benchutil.h"
 
-#include <search/catalogue.h>
+#include "search/store/catalogue.h"
 
 #include <QStandardPaths>
 #include <QTemporaryDir>

@@ -2,8 +2,8 @@
 
 #include "benchutil.h"
 
-#include <search/catalogue.h>
-#include <search/utf8.h>
+#include "search/store/catalogue.h"
+#include "search/base/utf8.h"
 
 #include <QFile>
 #include <QFileInfo>

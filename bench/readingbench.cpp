@@ -14,12 +14,12 @@
 
 #include "benchutil.h"
 
-#include <search/books.h>
-#include <search/connstring.h>
-#include <search/hits.h>
-#include <search/querybuilder.h>
-#include <search/resultexport.h>
-#include <search/searchrun.h>
+#include "search/results/books.h"
+#include "search/store/connstring.h"
+#include "search/results/hits.h"
+#include "search/query/querybuilder.h"
+#include "search/results/resultexport.h"
+#include "search/engine/searchrun.h"
 #include <ui/resultgrid.h>
 
 #include <QApplication>

@@ -85,7 +85,7 @@ set(CPACK_DEBIAN_PACKAGE_SECTION "text")
 set(CPACK_DEBIAN_PACKAGE_PRIORITY "optional")
 # The libraries the executables link come from dpkg-shlibdeps (dpkg-dev); what is loaded
 # at run time without being linked is listed here: SQLite and mdbtools, which the store
-# readers open at their first use (src/search/ondemandlibraries.cpp), a Traditional Chinese
+# readers open at their first use (src/search/store/ondemandlibraries.cpp), a Traditional Chinese
 # font with a Ming face for the documents, and an input method to type the queries.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS

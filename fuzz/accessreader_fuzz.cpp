@@ -3,7 +3,7 @@
 // outside what it was given (the sanitizers and libFuzzer's timeout watch for that).
 // Seeds: the fixture databases, and one with a damaged property block in its system
 // catalogue (scripts/fuzz.sh makes it); fuzz/accessreader.dict holds the structures' tokens.
-#include <search/accessreader.h>
+#include "search/store/accessreader.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,7 +1,7 @@
 // The code page layer: any bytes decode and encode back to the same bytes, with nothing
 // reported unrepresentable; and any text that encodes without a report decodes back to
 // itself (a save never changes a character silently).
-#include <search/codepage.h>
+#include "search/base/codepage.h"
 
 #include <QByteArray>
 #include <QString>

@@ -3,7 +3,7 @@
 // unterminated last line terminated, and one CR LF added; and reading the saved bytes
 // gives the text back with that one CR LF more. A save and a load through real files
 // agree with the byte functions, and the editor's view of the text leads back to it.
-#include <search/conditionfile.h>
+#include "search/query/conditionfile.h"
 
 #include <QByteArray>
 #include <QString>

@@ -6,7 +6,7 @@
 // keywords are kept short: the reference tries every substring.
 #include "reference.h"
 
-#include <search/hits.h>
+#include "search/results/hits.h"
 
 #include <QString>
 #include <QStringList>

@@ -9,10 +9,10 @@
 // record where the keyword occurs with punctuation skipped.
 #include "input.h"
 
-#include <search/cataloguesearch.h>
-#include <search/contentindex.h>
-#include <search/keywordmatch.h>
-#include <search/likescanner.h>
+#include "search/engine/cataloguesearch.h"
+#include "search/index/contentindex.h"
+#include "search/query/keywordmatch.h"
+#include "search/query/likescanner.h"
 
 #include <QString>
 

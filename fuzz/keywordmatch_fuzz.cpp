@@ -13,10 +13,10 @@
 //     the latest (Shortest) or the earliest (Longest) of those stretches starts.
 #include "reference.h"
 
-#include <search/likepattern.h>
-#include <search/keywordmatch.h>
-#include <search/simplifiedwords.h>
-#include <search/variants.h>
+#include "search/query/likepattern.h"
+#include "search/query/keywordmatch.h"
+#include "search/query/simplifiedwords.h"
+#include "search/query/variants.h"
 
 #include <QString>
 #include <QStringList>

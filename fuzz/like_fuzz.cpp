@@ -11,10 +11,10 @@
 // since the long texts are far longer than the pattern.
 #include "reference.h"
 
-#include <search/catalogue.h>
-#include <search/cataloguescan.h>
-#include <search/likepattern.h>
-#include <search/likescanner.h>
+#include "search/store/catalogue.h"
+#include "search/engine/cataloguescan.h"
+#include "search/query/likepattern.h"
+#include "search/query/likescanner.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -5,8 +5,8 @@
 // marking on the code page bytes gives the bytes of marking the decoded text whenever it
 // gives an answer. Input: the first byte is the length of the keyword part; the keyword
 // part is code page bytes cut at blanks; the rest is the document's bytes.
-#include <search/codepage.h>
-#include <search/marking.h>
+#include "search/base/codepage.h"
+#include "search/query/marking.h"
 
 #include <QByteArray>
 #include <QString>

@@ -18,12 +18,12 @@
 
 #include <support/parallelsreference.h>
 
-#include <search/catalogue.h>
-#include <search/contentindex.h>
-#include <search/keywordmatch.h>
-#include <search/parallels.h>
-#include <search/passagealign.h>
-#include <search/passagediff.h>
+#include "search/store/catalogue.h"
+#include "search/index/contentindex.h"
+#include "search/query/keywordmatch.h"
+#include "search/passages/parallels.h"
+#include "search/passages/passagealign.h"
+#include "search/passages/passagediff.h"
 
 #include <QString>
 

@@ -9,11 +9,11 @@
 #include "reference.h"
 #include <support/storefixture.h>
 
-#include <search/connection.h>
-#include <search/connstring.h>
-#include <search/contentindex.h>
-#include <search/storeindex.h>
-#include <search/querybuilder.h>
+#include "search/engine/connection.h"
+#include "search/store/connstring.h"
+#include "search/index/contentindex.h"
+#include "search/index/storeindex.h"
+#include "search/query/querybuilder.h"
 
 #include <QTemporaryDir>
 

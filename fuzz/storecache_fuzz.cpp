@@ -12,11 +12,11 @@
 // file declares can make a reader allocate more than the file holds.
 #include "input.h"
 
-#include <search/cataloguesearch.h>
-#include <search/contentindex.h>
-#include <search/storecache.h>
-#include <search/storecacheformat.h>
-#include <search/storestamp.h>
+#include "search/engine/cataloguesearch.h"
+#include "search/index/contentindex.h"
+#include "search/index/storecache.h"
+#include "search/index/storecacheformat.h"
+#include "search/store/storestamp.h"
 
 #include <QByteArray>
 #include <QDir>

@@ -5,7 +5,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake pkg-config git
+  build-essential cmake pkg-config git python3
   qt6-base-dev qt6-base-dev-tools qt6-webengine-dev qt6-webengine-dev-tools libqt6opengl6-dev
   qt6-qpa-plugins qt6-l10n-tools
   libicu-dev libsqlite3-dev libglib2.0-dev mdbtools-dev

@@ -5,10 +5,10 @@
 // either side; --length N the collocations' length; --cap N the most lines made; --select N
 // makes line N the current one.
 
-#include <search/connstring.h>
-#include <search/hits.h>
-#include <search/queryswitches.h>
-#include <search/searchrun.h>
+#include "search/store/connstring.h"
+#include "search/results/hits.h"
+#include "search/query/queryswitches.h"
+#include "search/engine/searchrun.h"
 #include <ui/concordanceview.h>
 #include <ui/fonts.h>
 

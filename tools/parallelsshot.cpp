@@ -5,9 +5,9 @@
 // --hit N makes the N-th hit of the list (counted over all books, from 1) the one shown
 // side by side.
 
-#include <search/connstring.h>
-#include <search/storeload.h>
-#include <search/storeindex.h>
+#include "search/store/connstring.h"
+#include "search/index/storeload.h"
+#include "search/index/storeindex.h"
 #include <ui/fonts.h>
 #include <ui/parallelsview.h>
 

@@ -4,7 +4,7 @@
 // --sort-hits orders by hits; --steps N presses F3 N times in the record view; --book N
 // ticks the N-th book of the list and turns the scope on; --books leaves the book list open.
 
-#include <search/connstring.h>
+#include "search/store/connstring.h"
 #include <ui/fonts.h>
 #include <ui/frmcorvanemain.h>
 #include <ui/programstate.h>

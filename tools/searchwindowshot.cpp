@@ -6,7 +6,7 @@
 // (v variants, p punctuation, a advanced); --start and --editor show the start screen
 // or the condition editor instead.
 
-#include <search/connstring.h>
+#include "search/store/connstring.h"
 #include <ui/fonts.h>
 #include <ui/frmcorvanemain.h>
 #include <ui/frmbrowser.h>

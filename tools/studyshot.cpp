@@ -6,7 +6,7 @@
 // 1 hits, 2 the store's); --size WxH resizes the study window; --screen grabs the whole
 // screen instead of the study window alone.
 
-#include <search/connstring.h>
+#include "search/store/connstring.h"
 #include <ui/fonts.h>
 #include <ui/frmcorvanemain.h>
 #include <ui/programstate.h>

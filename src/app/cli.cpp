@@ -1,17 +1,17 @@
 #include "cli.h"
 
-#include <search/books.h>
-#include <search/connstring.h>
-#include <search/hits.h>
-#include <search/linetext.h>
-#include <search/messages.h>
-#include <search/programfolder.h>
-#include <search/querybuilder.h>
-#include <search/resultexport.h>
-#include <search/resultorder.h>
-#include <search/searchrun.h>
-#include <search/storecache.h>
-#include <search/workshare.h>
+#include "search/results/books.h"
+#include "search/store/connstring.h"
+#include "search/results/hits.h"
+#include "search/results/linetext.h"
+#include "search/base/messages.h"
+#include "search/base/programfolder.h"
+#include "search/query/querybuilder.h"
+#include "search/results/resultexport.h"
+#include "search/results/resultorder.h"
+#include "search/engine/searchrun.h"
+#include "search/index/storecache.h"
+#include "search/base/workshare.h"
 
 #include <QDir>
 

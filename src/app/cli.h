@@ -29,9 +29,9 @@
 // found (the no-result message on standard error), 2 content store failure or memory too
 // short for the result (said on standard error), 64 misuse.
 
-#include <search/messages.h>
-#include <search/queryswitches.h>
-#include <search/searchrun.h>
+#include "search/base/messages.h"
+#include "search/query/queryswitches.h"
+#include "search/engine/searchrun.h"
 
 #include <QByteArray>
 #include <QString>

@@ -2,11 +2,11 @@
 
 #include "cli.h"
 
-#include <search/connstring.h>
-#include <search/contentindex.h>
-#include <search/messages.h>
-#include <search/storecache.h>
-#include <search/storeload.h>
+#include "search/store/connstring.h"
+#include "search/index/contentindex.h"
+#include "search/base/messages.h"
+#include "search/index/storecache.h"
+#include "search/index/storeload.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>

@@ -2,15 +2,15 @@
 
 #include "cli.h"
 
-#include <search/books.h>
-#include <search/concordance.h>
-#include <search/concordancemessages.h>
-#include <search/connstring.h>
-#include <search/hits.h>
-#include <search/linetext.h>
-#include <search/messages.h>
-#include <search/searchrun.h>
-#include <search/workshare.h>
+#include "search/results/books.h"
+#include "search/results/concordance.h"
+#include "search/results/concordancemessages.h"
+#include "search/store/connstring.h"
+#include "search/results/hits.h"
+#include "search/results/linetext.h"
+#include "search/base/messages.h"
+#include "search/engine/searchrun.h"
+#include "search/base/workshare.h"
 
 #include <new>
 

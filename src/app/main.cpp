@@ -24,7 +24,7 @@
 #include "toccommand.h"
 #include "variantscommand.h"
 
-#include <search/programfolder.h>
+#include "search/base/programfolder.h"
 
 #include <QCoreApplication>
 #include <QDir>

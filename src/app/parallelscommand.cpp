@@ -2,13 +2,13 @@
 
 #include "cli.h"
 
-#include <search/connstring.h>
-#include <search/linetext.h>
-#include <search/messages.h>
-#include <search/parallels.h>
-#include <search/passagealign.h>
-#include <search/storeload.h>
-#include <search/storeindex.h>
+#include "search/store/connstring.h"
+#include "search/results/linetext.h"
+#include "search/base/messages.h"
+#include "search/passages/parallels.h"
+#include "search/passages/passagealign.h"
+#include "search/index/storeload.h"
+#include "search/index/storeindex.h"
 
 #include <cmath>
 #include <new>

@@ -2,15 +2,15 @@
 
 #include "cli.h"
 
-#include <search/citation.h>
-#include <search/codepage.h>
-#include <search/connstring.h>
-#include <search/linetext.h>
-#include <search/marking.h>
-#include <search/programfolder.h>
-#include <search/querybuilder.h>
-#include <search/searchrun.h>
-#include <search/viewfile.h>
+#include "search/results/citation.h"
+#include "search/base/codepage.h"
+#include "search/store/connstring.h"
+#include "search/results/linetext.h"
+#include "search/query/marking.h"
+#include "search/base/programfolder.h"
+#include "search/query/querybuilder.h"
+#include "search/engine/searchrun.h"
+#include "search/results/viewfile.h"
 
 #include <QFile>
 #include <QFileInfo>

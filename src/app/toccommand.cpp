@@ -2,11 +2,11 @@
 
 #include "cli.h"
 
-#include <search/books.h>
-#include <search/connection.h>
-#include <search/connstring.h>
-#include <search/linetext.h>
-#include <search/messages.h>
+#include "search/results/books.h"
+#include "search/engine/connection.h"
+#include "search/store/connstring.h"
+#include "search/results/linetext.h"
+#include "search/base/messages.h"
 
 #include <cstdio>
 #include <new>

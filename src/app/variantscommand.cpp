@@ -2,12 +2,12 @@
 
 #include "cli.h"
 
-#include <search/connstring.h>
-#include <search/linetext.h>
-#include <search/messages.h>
-#include <search/spellings.h>
-#include <search/storeload.h>
-#include <search/storeindex.h>
+#include "search/store/connstring.h"
+#include "search/results/linetext.h"
+#include "search/base/messages.h"
+#include "search/engine/spellings.h"
+#include "search/index/storeload.h"
+#include "search/index/storeindex.h"
 
 #include <new>
 

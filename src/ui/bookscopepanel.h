@@ -3,7 +3,7 @@
 // tall as the list needs up to the screen's height, resizable, with a filter box and
 // buttons that tick or untick every book shown. It reports the ticks; the strip keeps them.
 
-#include <search/books.h>
+#include "search/results/books.h"
 
 #include <QDialog>
 #include <QStringList>

@@ -6,8 +6,8 @@
 // The view only asks: the search window opens the record (openRecord) and tells the view
 // which record it shows (setCurrentRecord).
 
-#include <search/books.h>
-#include <search/catalogue.h>
+#include "search/results/books.h"
+#include "search/store/catalogue.h"
 
 #include <QString>
 #include <QWidget>

@@ -1,6 +1,6 @@
 #include "concordancemodel.h"
 
-#include <search/hits.h>
+#include "search/results/hits.h"
 
 #include <QColor>
 

@@ -5,7 +5,7 @@
 // lines asked for last are kept, since a view asks for each cell several times (text,
 // alignment, colour) while it paints.
 
-#include <search/concordance.h>
+#include "search/results/concordance.h"
 
 #include <QAbstractTableModel>
 #include <QCache>

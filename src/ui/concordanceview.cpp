@@ -5,9 +5,9 @@
 #include "fonts.h"
 #include "messagebox.h"
 
-#include <search/concordancemessages.h>
-#include <search/messages.h>
-#include <search/workshare.h>
+#include "search/results/concordancemessages.h"
+#include "search/base/messages.h"
+#include "search/base/workshare.h"
 
 #include <QApplication>
 #include <QComboBox>

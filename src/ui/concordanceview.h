@@ -11,8 +11,8 @@
 // Object names, for tests: concordanceTable, countLabel, capNote, sortOrder, contextWidth,
 // exportButton, collocationLength, followingList, precedingList.
 
-#include <search/concordance.h>
-#include <search/resultrows.h>
+#include "search/results/concordance.h"
+#include "search/store/resultrows.h"
 
 #include <QStringList>
 #include <QWidget>

@@ -1,8 +1,8 @@
 #include "distributionview.h"
 
-#include <search/hits.h>
-#include <search/resultexport.h>
-#include <search/workshare.h>
+#include "search/results/hits.h"
+#include "search/results/resultexport.h"
+#include "search/base/workshare.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -10,8 +10,8 @@
 // Counting the hits reads every record of the result, so it is done only while the view
 // is on screen, once per result.
 
-#include <search/bookchart.h>
-#include <search/resultrows.h>
+#include "search/results/bookchart.h"
+#include "search/store/resultrows.h"
 
 #include <QStringList>
 #include <QWidget>

@@ -4,8 +4,8 @@
 #include "fonts.h"
 #include "twips.h"
 
-#include <search/conditionfile.h>
-#include <search/messages.h>
+#include "search/query/conditionfile.h"
+#include "search/base/messages.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -23,16 +23,16 @@
 #include "twips.h"
 #include "windowplacement.h"
 
-#include <search/books.h>
-#include <search/searchrun.h>
-#include <search/storeindex.h>
-#include <search/marking.h>
-#include <search/messages.h>
-#include <search/parallels.h>
-#include <search/programfolder.h>
-#include <search/querybuilder.h>
-#include <search/rowtip.h>
-#include <search/searchrun.h>
+#include "search/results/books.h"
+#include "search/engine/searchrun.h"
+#include "search/index/storeindex.h"
+#include "search/query/marking.h"
+#include "search/base/messages.h"
+#include "search/passages/parallels.h"
+#include "search/base/programfolder.h"
+#include "search/query/querybuilder.h"
+#include "search/results/rowtip.h"
+#include "search/engine/searchrun.h"
 
 #include <QApplication>
 #include <QCloseEvent>

@@ -2,10 +2,10 @@
 // The search window: query box, record counter, search button and result grid on the
 // left, the web view on the right. It runs the searches and shows the current record.
 
-#include <search/connection.h>
-#include <search/parallels.h>
-#include <search/resultrows.h>
-#include <search/viewfile.h>
+#include "search/engine/connection.h"
+#include "search/passages/parallels.h"
+#include "search/store/resultrows.h"
+#include "search/results/viewfile.h"
 
 #include <memory>
 #include <optional>

@@ -11,12 +11,12 @@
 #include "twips.h"
 #include "windowsettings.h"
 
-#include <search/messages.h>
-#include <search/querybuilder.h>
-#include <search/spellings.h>
-#include <search/storeindex.h>
-#include <search/storeload.h>
-#include <search/variantoffers.h>
+#include "search/base/messages.h"
+#include "search/query/querybuilder.h"
+#include "search/engine/spellings.h"
+#include "search/index/storeindex.h"
+#include "search/index/storeload.h"
+#include "search/engine/variantoffers.h"
 
 #include <QComboBox>
 #include <QLabel>

@@ -13,11 +13,11 @@
 #include "startscreenhost.h"
 #include "studywindow.h"
 
-#include <search/books.h>
-#include <search/marking.h>
-#include <search/messages.h>
-#include <search/parallels.h>
-#include <search/storeindex.h>
+#include "search/results/books.h"
+#include "search/query/marking.h"
+#include "search/base/messages.h"
+#include "search/passages/parallels.h"
+#include "search/index/storeindex.h"
 
 #include <QComboBox>
 #include <QFileInfo>

@@ -7,8 +7,8 @@
 #include "twips.h"
 #include "windowplacement.h"
 
-#include <search/connstring.h>
-#include <search/programfolder.h>
+#include "search/store/connstring.h"
+#include "search/base/programfolder.h"
 
 #include <QDesktopServices>
 #include <QEvent>

@@ -11,7 +11,7 @@
 //                                                     (and a test can read and close it); it
 //                                                     goes when closed
 
-#include <search/messages.h>
+#include "search/base/messages.h"
 
 #include <QString>
 

@@ -2,8 +2,8 @@
 
 #include "fonts.h"
 
-#include <search/books.h>
-#include <search/passagediff.h>
+#include "search/results/books.h"
+#include "search/passages/passagediff.h"
 
 #include <QHeaderView>
 #include <QLabel>

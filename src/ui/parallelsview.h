@@ -19,9 +19,9 @@
 // parallelsList (the tree), parallelsSelection and parallelsPassage (the two sides),
 // parallelsLegend.
 
-#include <search/catalogue.h>
-#include <search/contentindex.h>
-#include <search/parallels.h>
+#include "search/store/catalogue.h"
+#include "search/index/contentindex.h"
+#include "search/passages/parallels.h"
 
 #include <QWidget>
 

@@ -1,10 +1,10 @@
 #include "recordwebview.h"
 
-#include <search/hits.h>
+#include "search/results/hits.h"
 
 #include "fonts.h"
 
-#include <search/confinedfile.h>
+#include "search/base/confinedfile.h"
 
 #include <QBuffer>
 #include <QDebug>

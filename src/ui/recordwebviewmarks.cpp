@@ -3,7 +3,7 @@
 // keyword marks, and the pale background under passages found elsewhere.
 #include "recordwebview.h"
 
-#include <search/hits.h>
+#include "search/results/hits.h"
 
 #include <QWebEngineScript>
 

@@ -11,8 +11,8 @@
 // worked out only when the view asks for a row, that is for the rows in view, and kept for
 // the rows seen last, so a result of any size scrolls at the cost of one screen.
 
-#include <search/hits.h>
-#include <search/resultrows.h>
+#include "search/results/hits.h"
+#include "search/store/resultrows.h"
 
 #include <QAbstractTableModel>
 #include <QTableView>

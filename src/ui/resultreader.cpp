@@ -5,13 +5,13 @@
 #include "resultgrid.h"
 #include "resultstrip.h"
 
-#include <search/books.h>
-#include <search/citation.h>
-#include <search/hits.h>
-#include <search/messages.h>
-#include <search/resultexport.h>
-#include <search/resultorder.h>
-#include <search/workshare.h>
+#include "search/results/books.h"
+#include "search/results/citation.h"
+#include "search/results/hits.h"
+#include "search/base/messages.h"
+#include "search/results/resultexport.h"
+#include "search/results/resultorder.h"
+#include "search/base/workshare.h"
 
 #include <QApplication>
 #include <QClipboard>

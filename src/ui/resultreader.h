@@ -8,7 +8,7 @@
 // the rows on screen, it emits rowsChanged with the rows, and the window binds them as a
 // search does (header texts, row 1 current, the record view).
 
-#include <search/resultrows.h>
+#include "search/store/resultrows.h"
 
 #include <QObject>
 #include <QString>

@@ -7,8 +7,8 @@
 // a switch that marks those in the record view). The strip
 // only reports what the reader asks for; the window does the work.
 
-#include <search/books.h>
-#include <search/resultorder.h>
+#include "search/results/books.h"
+#include "search/results/resultorder.h"
 
 #include <QStringList>
 #include <QWidget>

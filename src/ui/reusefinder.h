@@ -11,9 +11,9 @@
 //
 // The map is search::reuseMap, the same as `orlemis parallels --record`.
 
-#include <search/catalogue.h>
-#include <search/contentindex.h>
-#include <search/parallels.h>
+#include "search/store/catalogue.h"
+#include "search/index/contentindex.h"
+#include "search/passages/parallels.h"
 
 #include <QObject>
 #include <QString>

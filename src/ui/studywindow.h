@@ -11,8 +11,8 @@
 // Nothing is read or counted while the window is hidden; it catches up when shown.
 // Its size, place and whether it was maximized are kept in orlemis.conf (windowsettings.h).
 
-#include <search/books.h>
-#include <search/resultrows.h>
+#include "search/results/books.h"
+#include "search/store/resultrows.h"
 
 #include <QSize>
 #include <QString>

@@ -16,9 +16,9 @@
 // their record counts (「人參 242 筆 · 人蔘 20,959 筆」); a click on the offer turns the
 // switch on and asks for the search again.
 
-#include <search/queryswitches.h>
-#include <search/spellings.h>
-#include <search/variantoffers.h>
+#include "search/query/queryswitches.h"
+#include "search/engine/spellings.h"
+#include "search/engine/variantoffers.h"
 
 #include <QWidget>
 

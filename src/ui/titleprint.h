@@ -7,7 +7,7 @@
 // a job the printing system did not take. The printing system is behind PrintSystem, so
 // each of these can be shown without a print server.
 
-#include <search/result.h>
+#include "search/base/result.h"
 
 #include <QString>
 #include <QPrinter>

@@ -5,14 +5,14 @@
 #include <support/programrun.h>
 #include <support/storefixture.h>
 
-#include <search/bookchart.h>
-#include <search/books.h>
-#include <search/connstring.h>
-#include <search/hits.h>
-#include <search/querybuilder.h>
-#include <search/resultexport.h>
-#include <search/searchrun.h>
-#include <search/queryswitches.h>
+#include "search/results/bookchart.h"
+#include "search/results/books.h"
+#include "search/store/connstring.h"
+#include "search/results/hits.h"
+#include "search/query/querybuilder.h"
+#include "search/results/resultexport.h"
+#include "search/engine/searchrun.h"
+#include "search/query/queryswitches.h"
 
 #include <QHash>
 #include <QTemporaryDir>

@@ -4,9 +4,9 @@
 #include <support/programrun.h>
 #include <support/storefixture.h>
 
-#include <search/contentindex.h>
-#include <search/storecache.h>
-#include <search/storestamp.h>
+#include "search/index/contentindex.h"
+#include "search/index/storecache.h"
+#include "search/store/storestamp.h"
 
 #include <QDir>
 #include <QFile>

@@ -4,9 +4,9 @@
 
 #include <accesswriter.h>
 
-#include <search/accessreader.h>
-#include <search/catalogue.h>
-#include <search/messages.h>
+#include "search/store/accessreader.h"
+#include "search/store/catalogue.h"
+#include "search/base/messages.h"
 
 #include <csignal>
 #include <sys/resource.h>

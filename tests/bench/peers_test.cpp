@@ -6,8 +6,8 @@
 
 #include <peers.h>
 
-#include <search/catalogue.h>
-#include <search/likepattern.h>
+#include "search/store/catalogue.h"
+#include "search/query/likepattern.h"
 
 #include <QStandardPaths>
 #include <QTemporaryDir>

@@ -9,7 +9,7 @@
 //   ref.hits()                      -> what PassageAligner::align must give
 //   ref.qualifies(i, j, s, e)       -> whether Q[i,j) / T[s,e) is a whole passage or a part
 
-#include <search/passagealign.h>
+#include "search/passages/passagealign.h"
 
 #include <algorithm>
 #include <cstdint>

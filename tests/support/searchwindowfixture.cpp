@@ -1,6 +1,6 @@
 #include "searchwindowfixture.h"
 
-#include <search/connstring.h>
+#include "search/store/connstring.h"
 #include <ui/programstate.h>
 #include <ui/resultgrid.h>
 

@@ -2,7 +2,7 @@
 // Small content stores for tests: jst.mdb as an SQLite database with the maindata table,
 // and documents written in code page 950.
 
-#include <search/codepage.h>
+#include "search/base/codepage.h"
 
 #include <QDir>
 #include <QFile>

@@ -4,7 +4,7 @@
 #include <makestore.h>
 #include <poetryrecords.h>
 
-#include <search/codepage.h>
+#include "search/base/codepage.h"
 
 #include <QDir>
 #include <QFile>

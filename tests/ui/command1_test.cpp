@@ -3,7 +3,7 @@
 #include <support/messageboxanswerer.h>
 #include <support/storefixture.h>
 
-#include <search/connstring.h>
+#include "search/store/connstring.h"
 #include <ui/frmbrowser.h>
 #include <ui/frmcorvanemain.h>
 #include <ui/picturebutton.h>

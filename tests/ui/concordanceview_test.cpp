@@ -4,11 +4,11 @@
 
 #include <support/storefixture.h>
 
-#include <search/concordance.h>
-#include <search/connstring.h>
-#include <search/hits.h>
-#include <search/querybuilder.h>
-#include <search/searchrun.h>
+#include "search/results/concordance.h"
+#include "search/store/connstring.h"
+#include "search/results/hits.h"
+#include "search/query/querybuilder.h"
+#include "search/engine/searchrun.h"
 #include <ui/concordancemodel.h>
 #include <ui/concordanceview.h>
 

@@ -1,6 +1,6 @@
 #include <support/filebytes.h>
 
-#include <search/messages.h>
+#include "search/base/messages.h"
 #include <ui/fonts.h>
 #include <ui/frmbrowser.h>
 

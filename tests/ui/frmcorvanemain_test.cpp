@@ -2,8 +2,8 @@
 #include <support/searchwindowfixture.h>
 #include <support/storefixture.h>
 
-#include <search/codepage.h>
-#include <search/connstring.h>
+#include "search/base/codepage.h"
+#include "search/store/connstring.h"
 #include <ui/fonts.h>
 #include <ui/frmcorvanemain.h>
 #include <ui/keycodes.h>

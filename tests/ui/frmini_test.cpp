@@ -3,8 +3,8 @@
 
 #include <support/messageboxanswerer.h>
 
-#include <search/connstring.h>
-#include <search/programfolder.h>
+#include "search/store/connstring.h"
+#include "search/base/programfolder.h"
 #include <ui/artwork.h>
 #include <ui/frmini.h>
 #include <ui/picturebutton.h>

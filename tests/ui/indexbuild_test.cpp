@@ -1,8 +1,8 @@
 #include <support/storefixture.h>
 
-#include <search/connstring.h>
-#include <search/storeload.h>
-#include <search/storeindex.h>
+#include "search/store/connstring.h"
+#include "search/index/storeload.h"
+#include "search/index/storeindex.h"
 #include <ui/frmcorvanemain.h>
 #include <ui/programstate.h>
 #include <ui/resultgrid.h>

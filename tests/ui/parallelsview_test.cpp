@@ -3,8 +3,8 @@
 
 #include <support/parallelsfixture.h>
 
-#include <search/catalogue.h>
-#include <search/contentindex.h>
+#include "search/store/catalogue.h"
+#include "search/index/contentindex.h"
 #include <ui/parallelsview.h>
 
 #include <QLabel>

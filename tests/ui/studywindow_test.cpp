@@ -7,7 +7,7 @@
 #include <support/searchwindowfixture.h>
 #include <support/storefixture.h>
 
-#include <search/connstring.h>
+#include "search/store/connstring.h"
 #include <ui/bookscopepanel.h>
 #include <ui/distributionview.h>
 #include <ui/fonts.h>

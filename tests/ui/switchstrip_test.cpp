@@ -5,7 +5,7 @@
 #include <support/searchwindowfixture.h>
 #include <support/storefixture.h>
 
-#include <search/connstring.h>
+#include "search/store/connstring.h"
 #include <ui/frmcorvanemain.h>
 #include <ui/picturebutton.h>
 #include <ui/programstate.h>

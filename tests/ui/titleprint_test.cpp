@@ -1,7 +1,7 @@
 #include <support/messageboxanswerer.h>
 #include <support/storefixture.h>
 
-#include <search/connstring.h>
+#include "search/store/connstring.h"
 #include <ui/frmcorvanemain.h>
 #include <ui/programstate.h>
 #include <ui/resultgrid.h>

@@ -8,7 +8,7 @@
 #include <ui/programstate.h>
 #include <ui/windowmanager.h>
 
-#include <search/connstring.h>
+#include "search/store/connstring.h"
 
 #include <QApplication>
 #include <QPointer>

@@ -1,6 +1,6 @@
 #include "htmltext.h"
 
-#include <search/codepage.h>
+#include "search/base/codepage.h"
 
 #include <QHash>
 #include <QRegularExpression>

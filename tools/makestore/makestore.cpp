@@ -4,7 +4,7 @@
 #include "poetryrecords.h"
 #include "storewriter.h"
 
-#include <search/codepage.h>
+#include "search/base/codepage.h"
 
 #include <QDateTime>
 #include <QDir>

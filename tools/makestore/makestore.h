@@ -2,7 +2,7 @@
 // The two ways of making a content store: the sample store from the chinese-poetry
 // package, and a store over a folder of the user's own HTML documents.
 
-#include <search/result.h>
+#include "search/base/result.h"
 
 #include <QString>
 #include <QStringList>

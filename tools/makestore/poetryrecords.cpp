@@ -2,8 +2,8 @@
 
 #include "htmltext.h"
 
-#include <search/codepage.h>
-#include <search/utf8.h>
+#include "search/base/codepage.h"
+#include "search/base/utf8.h"
 
 #include <QHash>
 #include <QJsonArray>

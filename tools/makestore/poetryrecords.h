@@ -3,7 +3,7 @@
 // the chinese-poetry package, packed into volumes of a realistic size, and written as
 // HTML documents.
 
-#include <search/result.h>
+#include "search/base/result.h"
 
 #include <QJsonValue>
 #include <QList>

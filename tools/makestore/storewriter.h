@@ -3,7 +3,7 @@
 // SQLite file. Rows go into a temporary file beside the target, which replaces the
 // target only when every row is in, so an interrupted run never leaves a half store.
 
-#include <search/result.h>
+#include "search/base/result.h"
 
 #include <QString>
 

@@ -3,7 +3,7 @@
 //
 //   variantreport LABELLED [--store DIR QUERY...]
 //
-// Each case of the labelled list (src/search/variants/labelled.txt) is asked of the
+// Each case of the labelled list (src/search/query/variants/labelled.txt) is asked of the
 // keyword matcher with the switch on:
 //   fold  A B   A finds B and B finds A                      (must)
 //   apart A B   neither finds the other                      (must not fold)
@@ -15,13 +15,13 @@
 // With --store, each query's rows without and with the switch, through the search the
 // window and `orlemis search` run.
 
-#include <search/connection.h>
-#include <search/connstring.h>
-#include <search/keywordmatch.h>
-#include <search/queryswitches.h>
-#include <search/searchrun.h>
-#include <search/variantoffers.h>
-#include <search/variants.h>
+#include "search/engine/connection.h"
+#include "search/store/connstring.h"
+#include "search/query/keywordmatch.h"
+#include "search/query/queryswitches.h"
+#include "search/engine/searchrun.h"
+#include "search/engine/variantoffers.h"
+#include "search/query/variants.h"
 
 #include <QCoreApplication>
 #include <QFile>
