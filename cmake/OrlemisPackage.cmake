@@ -84,10 +84,12 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION "text")
 set(CPACK_DEBIAN_PACKAGE_PRIORITY "optional")
 # The libraries the executables link come from dpkg-shlibdeps (dpkg-dev); what is loaded
-# at run time without being linked is listed here: a Traditional Chinese font with a Ming
-# face for the documents, and an input method to type the queries.
+# at run time without being linked is listed here: SQLite and mdbtools, which the store
+# readers open at their first use (src/search/store/ondemandlibraries.cpp), a Traditional
+# Chinese font with a Ming face for the documents, and an input method to type the queries.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-noto-cjk | fonts-arphic-uming, fcitx5-frontend-qt6 | ibus")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS
+    "libsqlite3-0, libmdb3, fonts-noto-cjk | fonts-arphic-uming, fcitx5-frontend-qt6 | ibus")
 # xdg-open starts the web browser for the demo page; the Wayland platform plugin lets the
 # program run on a Wayland desktop without XWayland.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils, qt6-wayland")

@@ -147,7 +147,7 @@ std::vector<std::uint32_t> ordered(const Catalogue& catalogue, std::vector<std::
     if (!newestFirst)
         return found;
     const std::size_t records = catalogue.size();
-    const std::vector<std::uint32_t>& rank = catalogue.dateRank();
+    const std::span<const std::uint32_t> rank = catalogue.dateRank();
     if (found.size() * 64 < records) {
         std::sort(found.begin(), found.end(), [&](std::uint32_t a, std::uint32_t b) { return rank[a] < rank[b]; });
         return found;
@@ -158,7 +158,7 @@ std::vector<std::uint32_t> ordered(const Catalogue& catalogue, std::vector<std::
     std::vector<std::uint64_t> bits((records + 63) / 64, 0);
     for (std::uint32_t r : found)
         bits[rank[r] / 64] |= std::uint64_t(1) << (rank[r] % 64);
-    const std::vector<std::uint32_t>& order = catalogue.newestFirst();
+    const std::span<const std::uint32_t> order = catalogue.newestFirst();
     std::size_t n = 0;
     for (std::size_t w = 0; w < bits.size(); ++w) {
         for (std::uint64_t word = bits[w]; word; word &= word - 1)
@@ -249,8 +249,10 @@ std::vector<std::uint32_t> searchCatalogue(const Catalogue& catalogue, const Sta
         // Every record (NULL content too) or none.
         if (!all)
             return {};
-        if (plan.newestFirst)
-            return catalogue.newestFirst();
+        if (plan.newestFirst) {
+            const std::span<const std::uint32_t> order = catalogue.newestFirst();
+            return std::vector<std::uint32_t>(order.begin(), order.end());
+        }
         std::vector<std::uint32_t> every(records);
         for (std::size_t r = 0; r < records; ++r)
             every[r] = std::uint32_t(r);

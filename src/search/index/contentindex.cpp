@@ -108,6 +108,15 @@ std::vector<std::vector<Position>> segmentsOf(const std::vector<LikeToken>& toke
     return segments;
 }
 
+// The checks of the parts' sizes against their counts, and of the lists' two ends.
+bool shapeFits(const ContentIndex::Parts& p, std::uint64_t recordCount)
+{
+    const std::uint64_t buckets = (p.keyCount + ContentIndex::BucketKeys - 1) / ContentIndex::BucketKeys;
+    return p.bucketKeys.size() == buckets && p.bucketOffsets.size() == buckets + 1
+           && p.recordBytes.size() == recordCount && p.bucketOffsets.front() == 0
+           && p.bucketOffsets.back() == p.lists.size();
+}
+
 }  // namespace
 
 void ContentIndex::useOwnParts()
@@ -124,28 +133,34 @@ ContentIndex::Parts ContentIndex::parts() const
     return {m_bucketKeys, m_bucketOffsets, m_lists, m_blockRecord, m_recordBytes, m_keyCount, m_contentBytes};
 }
 
-std::shared_ptr<const ContentIndex> ContentIndex::overParts(std::shared_ptr<const void> keepAlive, const Parts& p,
-                                                            std::uint64_t recordCount)
+bool ContentIndex::partsAreSound(const Parts& p, std::uint64_t recordCount)
 {
-    const std::uint64_t buckets = (p.keyCount + BucketKeys - 1) / BucketKeys;
-    if (p.bucketKeys.size() != buckets || p.bucketOffsets.size() != buckets + 1 || p.recordBytes.size() != recordCount
-        || p.bucketOffsets.front() != 0 || p.bucketOffsets.back() != p.lists.size())
-        return nullptr;
+    if (!shapeFits(p, recordCount))
+        return false;
     for (std::size_t b = 1; b < p.bucketKeys.size(); ++b) {
         if (p.bucketKeys[b - 1] >= p.bucketKeys[b] || p.bucketOffsets[b - 1] > p.bucketOffsets[b])
-            return nullptr;
+            return false;
     }
-    if (!p.bucketKeys.empty() && p.bucketOffsets[buckets - 1] > p.bucketOffsets[buckets])
-        return nullptr;
+    const std::uint64_t buckets = p.bucketKeys.size();
+    if (buckets > 0 && p.bucketOffsets[buckets - 1] > p.bucketOffsets[buckets])
+        return false;
     std::uint64_t contentBytes = 0;
     for (std::uint32_t b : p.recordBytes)
         contentBytes += b;
     if (contentBytes != p.contentBytes)
-        return nullptr;
+        return false;
     for (std::size_t b = 0; b < p.blockRecord.size(); ++b) {
         if (p.blockRecord[b] >= recordCount || (b > 0 && p.blockRecord[b - 1] > p.blockRecord[b]))
-            return nullptr;
+            return false;
     }
+    return true;
+}
+
+std::shared_ptr<const ContentIndex> ContentIndex::overParts(std::shared_ptr<const void> keepAlive, const Parts& p,
+                                                            std::uint64_t recordCount)
+{
+    if (!shapeFits(p, recordCount))
+        return nullptr;
     std::shared_ptr<ContentIndex> index(new ContentIndex);
     index->m_keepAlive = std::move(keepAlive);
     index->m_bucketKeys = p.bucketKeys;

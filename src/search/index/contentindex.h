@@ -117,10 +117,16 @@ public:
         std::uint64_t contentBytes = 0;
     };
     Parts parts() const;
-    // An index over parts read from a file, kept alive by `keepAlive`; nullptr when their
-    // shape is unsound (counts, order, offsets, blocks against `recordCount`). The lists
-    // themselves are checked as they are read: a damaged list ends early, never reads
-    // outside `lists` and never names a block that does not exist.
+    // Whether parts read from a file have a sound shape: counts, the buckets' keys and
+    // offsets in order within the lists, every block's record below `recordCount` and in
+    // order, the record sizes adding up to `contentBytes`. The lists themselves are checked
+    // as they are read: a damaged list ends early, never reads outside `lists` and never
+    // names a block that does not exist.
+    static bool partsAreSound(const Parts& parts, std::uint64_t recordCount);
+    // An index over parts read from a file, kept alive by `keepAlive`; the caller has
+    // checked them with partsAreSound(), now or when the file was first opened. Only what
+    // costs nothing to look at is checked again (the counts against the parts' sizes, the
+    // lists' two ends): nullptr when that is wrong.
     static std::shared_ptr<const ContentIndex> overParts(std::shared_ptr<const void> keepAlive, const Parts& parts,
                                                          std::uint64_t recordCount);
 

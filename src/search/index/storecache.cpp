@@ -51,6 +51,7 @@ Catalogue::Parts partsOfCatalogue(const unsigned char* base, const Header& h)
     parts.meta = {reinterpret_cast<const char*>(base + h.sections[Meta][0]), std::size_t(h.sections[Meta][1])};
     parts.records = sectionSpan<Catalogue::Record>(base, h, Records);
     parts.newestFirst = sectionSpan<std::uint32_t>(base, h, Order);
+    parts.dateRank = sectionSpan<std::uint32_t>(base, h, Rank);
     parts.contentBytes = h.contentBytes;
     return parts;
 }
@@ -142,7 +143,10 @@ std::optional<CachedStore> openStoreCache(const QString& databasePath)
         // The checksum and the checks of the body's structure read the whole file; they run
         // side by side.
         bool sound = false;
-        const auto checkParts = [&] { sound = Catalogue::partsAreSound(catalogueParts, indexParts.recordBytes); };
+        const auto checkParts = [&] {
+            sound = Catalogue::partsAreSound(catalogueParts, indexParts.recordBytes)
+                    && ContentIndex::partsAreSound(indexParts, h.recordCount);
+        };
         std::thread structure;
         try {
             structure = std::thread(checkParts);
@@ -207,7 +211,8 @@ Result<QString> writeStoreCache(const QString& databasePath, const Catalogue& ca
     const int folder = opened.value()->get();
     removeAbandonedPartials(folder);
 
-    const std::vector<std::uint32_t>& order = catalogue.newestFirst();
+    const std::span<const std::uint32_t> order = catalogue.newestFirst();
+    const std::span<const std::uint32_t> rank = catalogue.dateRank();
     const ContentIndex::Parts ip = index.parts();
     struct Part {
         const void* data;
@@ -218,6 +223,7 @@ Result<QString> writeStoreCache(const QString& databasePath, const Catalogue& ca
         {catalogue.contentBuffer().data(), catalogue.contentBuffer().size()},
         {catalogue.metaBuffer().data(), catalogue.metaBuffer().size()},
         {order.data(), order.size() * 4},
+        {rank.data(), rank.size() * 4},
         {ip.bucketKeys.data(), ip.bucketKeys.size_bytes()},
         {ip.bucketOffsets.data(), ip.bucketOffsets.size_bytes()},
         {ip.lists.data(), ip.lists.size_bytes()},

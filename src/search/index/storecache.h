@@ -18,14 +18,15 @@
 //   - storecacheformat.h: the file's layout; its header, and the sizes it declares against
 //     the file's own, are checked before the body is mapped;
 //   - the body is checked whole (crc32c.h over all of it, and every offset, length and
-//     order in it by Catalogue::partsAreSound and ContentIndex::overParts) the first time a
-//     file is opened, not on every open: verifiedrecord.h keeps, beside the file, that it
-//     was, and the store key accepted by a fingerprint (storefingerprint.h), so that the
-//     store's bytes are read for it only once.
+//     order in it by Catalogue::partsAreSound and ContentIndex::partsAreSound) the first
+//     time a file is opened, not on every open: verifiedrecord.h keeps, beside the file,
+//     that it was, and the store key accepted by a fingerprint (storefingerprint.h), so that
+//     the store's bytes are read for it only once.
 //
 // What an open costs, then, does not grow with the store: a later open whose file has the
 // recorded identity and header takes the checked body as it is, mapped without reading
-// anything in, and a search reads only the pages it touches.
+// anything in (the date order and ranks are sections of the file, not worked out), and a
+// search reads only the pages it touches.
 //
 //   writeStoreCache(db, catalogue, index)   -> the file, written as an anonymous file, linked
 //                                              in and renamed into place; fails (and writes

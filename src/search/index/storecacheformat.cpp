@@ -31,7 +31,7 @@ bool headerFits(const Header& h, std::uint64_t fileBytes)
         return false;
     const std::uint64_t buckets = (h.keyCount + ContentIndex::BucketKeys - 1) / ContentIndex::BucketKeys;
     const std::uint64_t expected[SectionCount] = {n * sizeof(Catalogue::Record), h.sections[Content][1],
-                                                  h.sections[Meta][1], n * 4, buckets * 8, (buckets + 1) * 8,
+                                                  h.sections[Meta][1], n * 4, n * 4, buckets * 8, (buckets + 1) * 8,
                                                   h.listBytes, h.blockCount * 4, n * 4};
     std::uint64_t at = sizeof(Header);
     for (int s = 0; s < SectionCount; ++s) {

@@ -1,5 +1,5 @@
 #pragma once
-// The store cache's file: a header, then nine sections, each at an offset that is a
+// The store cache's file: a header, then ten sections, each at an offset that is a
 // multiple of 8, zeros between them, the last one ending where the file ends. Every integer
 // is the machine's own (the file never leaves the machine it was written on).
 //
@@ -13,6 +13,7 @@
 //   Records         Catalogue::Record of each record, recordCount of them
 //   Content, Meta   the catalogue's two text buffers (catalogue.h)
 //   Order           the records newest first, recordCount uint32
+//   Rank            where each record stands in Order, recordCount uint32
 //   BucketKeys, BucketOffsets, Lists, BlockRecord, RecordBytes
 //                   the content index's parts (contentindex.h), their list bytes as
 //                   contentindexformat.h encodes them
@@ -33,11 +34,11 @@ namespace orlemis::search::cachefile {
 inline constexpr char Magic[8] = {'O', 'R', 'L', 'M', 'C', 'A', 'C', 'H'};
 // Changes with every change of the file's bytes: the header, the sections, and the list
 // encoding within them.
-inline constexpr std::uint32_t Version = 7;
+inline constexpr std::uint32_t Version = 8;
 static_assert(indexformat::ListFormat == 1, "a new list format needs a new cache Version (then update this)");
 
 // The sections, in file order.
-enum Section { Records, Content, Meta, Order, BucketKeys, BucketOffsets, Lists, BlockRecord, RecordBytes, SectionCount };
+enum Section { Records, Content, Meta, Order, Rank, BucketKeys, BucketOffsets, Lists, BlockRecord, RecordBytes, SectionCount };
 
 struct Header {
     char magic[8];

@@ -125,7 +125,7 @@ std::vector<Book> storeBooks(const Catalogue& catalogue)
         std::uint32_t newest;  // smallest date rank
         int count = 0;
     };
-    const std::vector<std::uint32_t>& rank = catalogue.dateRank();
+    const std::span<const std::uint32_t> rank = catalogue.dateRank();
     std::unordered_map<std::string_view, Group> exact;
     std::vector<std::string_view> order;
     for (std::size_t r = 0; r < catalogue.size(); ++r) {

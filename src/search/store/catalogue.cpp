@@ -25,7 +25,11 @@ Catalogue& Catalogue::operator=(Catalogue&& other)
     m_contentBytes = other.m_contentBytes;
     m_readStamp = other.m_readStamp;
     m_keepAlive = std::move(other.m_keepAlive);
+    // A vector's buffer moves with it, so the spans on the order stay right.
     m_orderOnce = std::move(other.m_orderOnce);
+    m_rankOnce = std::move(other.m_rankOnce);
+    m_order = other.m_order;
+    m_rank = other.m_rank;
     m_newestFirst = std::move(other.m_newestFirst);
     m_dateRank = std::move(other.m_dateRank);
     if (m_keepAlive) {
@@ -37,6 +41,9 @@ Catalogue& Catalogue::operator=(Catalogue&& other)
         updateViews();
     }
     other.m_orderOnce = std::make_unique<std::once_flag>();
+    other.m_rankOnce = std::make_unique<std::once_flag>();
+    other.m_order = {};
+    other.m_rank = {};
     other.m_contentBytes = 0;
     other.updateViews();
     return *this;
@@ -59,15 +66,18 @@ std::shared_ptr<Catalogue> Catalogue::overParts(std::shared_ptr<const void> keep
     c->m_recordData = parts.records.data();
     c->m_recordCount = parts.records.size();
     c->m_contentBytes = std::size_t(parts.contentBytes);
-    std::call_once(*c->m_orderOnce,
-                   [&] { c->setOrder(std::vector<std::uint32_t>(parts.newestFirst.begin(), parts.newestFirst.end())); });
+    // The order and ranks are the file's own: nothing to work out at the first call.
+    c->m_order = parts.newestFirst;
+    c->m_rank = parts.dateRank;
+    std::call_once(*c->m_orderOnce, [] {});
+    std::call_once(*c->m_rankOnce, [] {});
     return c;
 }
 
 bool Catalogue::partsAreSound(const Parts& parts, std::span<const std::uint32_t> contentLengths)
 {
     const std::size_t n = parts.records.size();
-    if (parts.newestFirst.size() != n || contentLengths.size() != n)
+    if (parts.newestFirst.size() != n || parts.dateRank.size() != n || contentLengths.size() != n)
         return false;
     std::uint64_t contentEnd = 0;
     std::uint64_t contentSum = 0;
@@ -97,11 +107,12 @@ bool Catalogue::partsAreSound(const Parts& parts, std::span<const std::uint32_t>
     }
     if (contentSum != parts.contentBytes)
         return false;
-    std::vector<bool> seen(n, false);
-    for (const std::uint32_t r : parts.newestFirst) {
-        if (r >= n || seen[r])
+    // Each place's record ranked at that place: no record can then stand at two places, so
+    // the order holds every record once, and every rank is a place.
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::uint32_t r = parts.newestFirst[i];
+        if (r >= n || parts.dateRank[r] != i)
             return false;
-        seen[r] = true;
     }
     return true;
 }
@@ -164,7 +175,7 @@ Catalogue::Value Catalogue::value(std::size_t record, Column column) const
     return std::string_view(m_metaView.data() + offset, length);
 }
 
-const std::vector<std::uint32_t>& Catalogue::newestFirst() const
+std::span<const std::uint32_t> Catalogue::newestFirst() const
 {
     std::call_once(*m_orderOnce, [this] {
         std::vector<std::uint32_t> order(m_recordCount);
@@ -177,23 +188,22 @@ const std::vector<std::uint32_t>& Catalogue::newestFirst() const
                 return bool(da);
             return da && *da > *db;
         });
-        setOrder(std::move(order));
+        m_newestFirst = std::move(order);
+        m_order = m_newestFirst;
     });
-    return m_newestFirst;
+    return m_order;
 }
 
-const std::vector<std::uint32_t>& Catalogue::dateRank() const
+std::span<const std::uint32_t> Catalogue::dateRank() const
 {
-    newestFirst();
-    return m_dateRank;
-}
-
-void Catalogue::setOrder(std::vector<std::uint32_t> order) const
-{
-    m_dateRank.assign(order.size(), 0);
-    for (std::size_t i = 0; i < order.size(); ++i)
-        m_dateRank[order[i]] = std::uint32_t(i);
-    m_newestFirst = std::move(order);
+    const std::span<const std::uint32_t> order = newestFirst();
+    std::call_once(*m_rankOnce, [this, order] {
+        m_dateRank.assign(order.size(), 0);
+        for (std::size_t i = 0; i < order.size(); ++i)
+            m_dateRank[order[i]] = std::uint32_t(i);
+        m_rank = m_dateRank;
+    });
+    return m_rank;
 }
 
 void Catalogue::shrink()

@@ -65,10 +65,11 @@ public:
 
     // Every record number, newest date first: dates compare as text (byte by byte),
     // NULL dates come last, and records of the same date keep their catalogue order,
-    // as the SQL engine's sort leaves them. Worked out at the first call.
-    const std::vector<std::uint32_t>& newestFirst() const;
-    // Where each record stands in newestFirst().
-    const std::vector<std::uint32_t>& dateRank() const;
+    // as the SQL engine's sort leaves them. Worked out at the first call, or read as the
+    // cache file holds it.
+    std::span<const std::uint32_t> newestFirst() const;
+    // Where each record stands in newestFirst(); likewise.
+    std::span<const std::uint32_t> dateRank() const;
 
     // Where a record's values lie in their buffers: its content at `contentOffset` of the
     // content buffer; its subject, htm and date one after another from `metaOffset` of the
@@ -99,13 +100,15 @@ public:
         std::string_view meta;     // metaBuffer()
         std::span<const Record> records;
         std::span<const std::uint32_t> newestFirst;
+        std::span<const std::uint32_t> dateRank;  // where each record stands in newestFirst
         std::uint64_t contentBytes = 0;
     };
     // Whether parts read from a file hold together, every check that memory safety and right
     // answers rest on: each record's values lie within their buffer; the contents follow one
     // another, each with its NUL, a NULL content at offset 0; their lengths add up to
     // `contentBytes` and are the ones `contentLengths` gives (0 for NULL: the content index's
-    // record sizes, which must agree); `newestFirst` holds every record once. Whether it runs
+    // record sizes, which must agree); `newestFirst` holds every record once and `dateRank`
+    // is its inverse (each rank names a place within the order). Whether it runs
     // newest first is not checked: a wrong order misplaces rows but reads nothing outside the
     // parts, and comparing the dates would visit the records in date order, one cache miss
     // each (the cache's checksum vouches for it).
@@ -113,7 +116,9 @@ public:
     //   the same with the second at 2, or 1 byte long at 3 of "ab\0c" -> unsound
     static bool partsAreSound(const Parts& parts, std::span<const std::uint32_t> contentLengths);
     // A catalogue over parts held elsewhere (a mapped cache file) that `keepAlive` keeps
-    // valid; the caller has checked them with partsAreSound().
+    // valid; the caller has checked them with partsAreSound(), now or when the file was
+    // first opened. Nothing of the parts is read here: what an open costs does not grow
+    // with the store.
     static std::shared_ptr<Catalogue> overParts(std::shared_ptr<const void> keepAlive, const Parts& parts);
 
 private:
@@ -131,11 +136,14 @@ private:
     std::shared_ptr<const void> m_keepAlive;
     std::size_t m_contentBytes = 0;
     std::optional<StoreStamp> m_readStamp;
-    // Behind a pointer so the catalogue stays movable.
+    // The date order and ranks: worked out into the vectors below at the first call, or
+    // parts of a cache file. Behind pointers so the catalogue stays movable.
     std::unique_ptr<std::once_flag> m_orderOnce = std::make_unique<std::once_flag>();
+    std::unique_ptr<std::once_flag> m_rankOnce = std::make_unique<std::once_flag>();
+    mutable std::span<const std::uint32_t> m_order;
+    mutable std::span<const std::uint32_t> m_rank;
     mutable std::vector<std::uint32_t> m_newestFirst;
     mutable std::vector<std::uint32_t> m_dateRank;
-    void setOrder(std::vector<std::uint32_t> order) const;
 };
 
 }  // namespace orlemis::search

@@ -239,6 +239,7 @@ void ContentIndexTest::unsoundPartsAreRefused()
     const ContentIndex& index = *m_indexes.front();
     const ContentIndex::Parts sound = index.parts();
     QVERIFY(sound.bucketKeys.size() > 2);
+    QVERIFY(ContentIndex::partsAreSound(sound, m_catalogue.size()));
     QVERIFY(ContentIndex::overParts(nullptr, sound, m_catalogue.size()));
 
     std::vector<std::uint64_t> bucketKeys(sound.bucketKeys.begin(), sound.bucketKeys.end());
@@ -260,7 +261,7 @@ void ContentIndexTest::unsoundPartsAreRefused()
     parts.bucketOffsets = bucketOffsets;
     parts.blockRecord = blockRecord;
     parts.recordBytes = recordBytes;
-    QVERIFY(!ContentIndex::overParts(nullptr, parts, m_catalogue.size()));
+    QVERIFY(!ContentIndex::partsAreSound(parts, m_catalogue.size()));
 }
 
 // The lists are checked as they are read: any byte of them changed, a lookup still stays

@@ -24,6 +24,7 @@
 
 #include <fcntl.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <future>
@@ -112,7 +113,11 @@ void StoreCacheTest::roundTrip()
         for (int c = 0; c < Catalogue::ColumnCount; ++c)
             QCOMPARE(b.value(r, Catalogue::Column(c)), a.value(r, Catalogue::Column(c)));
     }
-    QCOMPARE(b.newestFirst(), a.newestFirst());
+    auto same = [](std::span<const std::uint32_t> x, std::span<const std::uint32_t> y) {
+        return std::equal(x.begin(), x.end(), y.begin(), y.end());
+    };
+    QVERIFY(same(b.newestFirst(), a.newestFirst()));
+    QVERIFY(same(b.dateRank(), a.dateRank()));
     for (const char* p : {"%發熱%", "%人[參蔘]%", "%第1_條%", "%%", "%it's%"}) {
         StatementPlan plan;
         plan.patterns = {p};
@@ -322,6 +327,7 @@ void StoreCacheTest::changedAfterItWasCheckedIsCheckedAgain_data()
     QTest::newRow("a byte of the content") << "content";
     QTest::newRow("the last byte") << "last";
     QTest::newRow("the date order, resealed") << "order";
+    QTest::newRow("the date ranks, resealed") << "rank";
     QTest::newRow("a record's offset, resealed") << "offset";
     QTest::newRow("cut short") << "cut";
 }
@@ -341,7 +347,7 @@ void StoreCacheTest::changedAfterItWasCheckedIsCheckedAgain()
     QVERIFY(openStoreCache(database()));  // taken on its record
 
     QByteArray bytes = orlemis::testing::readBytes(path);
-    const qsizetype records = 312;  // the header's size
+    const qsizetype records = sizeof(cachefile::Header);
     if (change == "record") {
         bytes[records + 8] = char(bytes[records + 8] ^ 0x40);  // the first record's meta offset
     } else if (change == "content") {
@@ -350,16 +356,17 @@ void StoreCacheTest::changedAfterItWasCheckedIsCheckedAgain()
         bytes[at + 1] = char(bytes[at + 1] ^ 0x01);
     } else if (change == "last") {
         bytes[bytes.size() - 1] = char(bytes[bytes.size() - 1] ^ 0x01);
-    } else if (change == "order" || change == "offset") {
+    } else if (change == "order" || change == "rank" || change == "offset") {
         // Forged with checksums that vouch for the forgery: only the structure is left.
         if (change == "offset") {
             bytes[records + 32] = char(bytes[records + 32] + 1);  // the second record's content
         } else {
-            // The first place of the date order made a copy of the second (the section
-            // table starts at byte 144; the order is its fourth entry).
-            quint64 order = 0;
-            std::memcpy(&order, bytes.constData() + 144 + 3 * 16, 8);
-            std::memcpy(bytes.data() + order, bytes.constData() + order + 4, 4);
+            // The first entry of the date order (or of the ranks) made a copy of the second
+            // (the section table starts at byte 144; the order is its fourth entry, the
+            // ranks its fifth).
+            quint64 section = 0;
+            std::memcpy(&section, bytes.constData() + 144 + (change == "order" ? 3 : 4) * 16, 8);
+            std::memcpy(bytes.data() + section, bytes.constData() + section + 4, 4);
         }
         cachefile::reseal({reinterpret_cast<unsigned char*>(bytes.data()), std::size_t(bytes.size())});
     } else {

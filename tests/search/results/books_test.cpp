@@ -174,7 +174,7 @@ void BooksTest::storeBooksInStoreOrder()
     QCOMPARE(folders, (QStringList{"shang=傷寒論=4", "jin=金匱=2", "=首頁=1", "shangx=傷寒例=1"}));
 
     // The same books, spellings and counts as listBooks over every record newest first.
-    const ResultRows all(c, c->newestFirst());
+    const ResultRows all(c, {c->newestFirst().begin(), c->newestFirst().end()});
     const std::vector<Book> listed = listBooks(all);
     QCOMPARE(listed.size(), books.size());
     for (const Book& b : listed) {
