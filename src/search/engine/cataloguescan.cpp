@@ -22,7 +22,6 @@ public:
              Combine combine, const std::vector<std::uint8_t*>& outputs)
         : m_plan(plan),
           m_scanners(scanners),
-          m_catalogue(catalogue),
           m_records(catalogue.recordData()),
           m_buffer(catalogue.contentBuffer().data()),
           m_combine(combine),
@@ -128,7 +127,6 @@ private:
     // Records a search passes over hold none of the needles, and are settled in bulk.
     void searchRun(const PassPlan::Set& set, std::size_t first, std::size_t last)
     {
-        const std::string_view buffer = m_catalogue.contentBuffer();
         const std::uint32_t full = (std::uint32_t(1) << set.needles.size()) - 1;
         const std::size_t runEnd = contentEnd(last - 1);
         std::size_t r = first;
@@ -155,10 +153,9 @@ private:
         while (r < last) {
             const std::size_t to = active == full ? runEnd : recordEnd;
             std::uint32_t which = 0;
-            const std::size_t f =
-                pos < to ? findAnyBytes(buffer.substr(pos, to - pos), set.needles.data(), set.needles.size(), active,
-                                        which)
-                         : std::string_view::npos;
+            const std::string_view rest(m_buffer + pos, pos < to ? to - pos : 0);
+            const std::size_t f = pos < to ? findAnyBytes(rest, set.needles.data(), set.needles.size(), active, which)
+                                           : std::string_view::npos;
             if (f == std::string_view::npos) {
                 // None in the rest of the run (every record left has none), or none more
                 // in this record.
@@ -233,12 +230,11 @@ private:
         const NeedleTable& table = m_plan.table;
         if (m_settled.size() < set.scanners.size())
             m_settled.assign(set.scanners.size(), 0);
-        const char* const b = m_catalogue.contentBuffer().data();
         for (std::size_t r = first; r < last; ++r) {
             // Stamps of this record: a pattern settled here holds r + 1.
             const auto stamp = std::uint32_t(r + 1);
             const std::string_view record = text(r);
-            const char* const begin = b + contentStart(r);
+            const char* const begin = record.data();
             const std::size_t size = record.size();
             std::size_t settled = 0, held = 0;
             bool leave = false;
@@ -282,7 +278,6 @@ private:
 
     const PassPlan& m_plan;
     const std::vector<const LikeScanner*>& m_scanners;
-    const Catalogue& m_catalogue;
     const Catalogue::Record* m_records;
     const char* m_buffer;
     Combine m_combine;
